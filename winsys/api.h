@@ -1,0 +1,150 @@
+// The window system's programming interface: window classes, windows,
+// messages, focus, capture, painting, timers, the caret and the clipboard, in
+// the classic shape. The framework is written against this header alone; the
+// display underneath is chosen once, by winsys::open_display.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "winsys/constants.h"
+#include "winsys/types.h"
+
+namespace winsys {
+class Display;
+enum class Selection;
+
+// Opens the display the environment asks for (X11 on $DISPLAY, or the
+// headless one when WINSYS_DISPLAY=headless) unless one was installed before.
+// On failure returns false and sets error to a one-line message.
+bool open_display(std::string& error);
+// Makes the window system run on this display (tests, tools).
+void install_display(std::unique_ptr<Display>);
+Display* display();
+// Destroys what is left and closes the display.
+void close_display();
+
+// The start-up show command from WINSYS_SHOW (SW_SHOWDEFAULT when unset).
+// An unknown value gets a one-line warning on stderr and the default.
+int startup_show_command();
+// Parses one WINSYS_SHOW value; -1 when it is not one.
+int parse_show_command(std::string const&);
+
+// Watches every message as it is delivered to a window procedure, and the
+// window system's own steps (tests record orders with it). Empty to stop.
+using MessageObserver = std::function<void(HWND, UINT, WPARAM, LPARAM)>;
+void set_message_observer(MessageObserver);
+
+// Makes the nth CreateWindowEx from now on fail (1 = the next one), as a
+// display out of resources would; 0 turns it off. For testing failure paths.
+void fail_window_creation(int nth);
+
+// The process's clipboard as the window system sees it. Asking for text is
+// never blocking: the answer is posted to the requestor as
+// WM_CLIPBOARDTEXT with lParam pointing to a std::string (valid during
+// dispatch), wParam 1 when text arrived and 0 when nothing could be had.
+void set_selection_text(Selection, std::string utf8);
+void request_selection_text(HWND requestor, Selection);
+} // namespace winsys
+
+// A winsys message: the answer to request_selection_text.
+constexpr UINT WM_CLIPBOARDTEXT = 0x03A0;
+
+// Window classes.
+BOOL RegisterClass(const WNDCLASS*);
+BOOL GetClassInfo(HINSTANCE, const char* class_name, WNDCLASS* out);
+int GetClassName(HWND, char* buffer, int size);
+
+// Windows.
+HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_name, DWORD style,
+                    int x, int y, int width, int height, HWND parent, HMENU menu_or_id,
+                    HINSTANCE instance, void* param);
+BOOL DestroyWindow(HWND);
+BOOL IsWindow(HWND);
+BOOL IsChild(HWND parent, HWND);
+HWND GetParent(HWND);
+int GetDlgCtrlID(HWND);
+HWND GetDlgItem(HWND parent, int id);
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_CHILD = 5;
+HWND GetWindow(HWND, UINT relation);
+
+constexpr int GWLP_WNDPROC = -4;
+constexpr int GWLP_ID = -12;
+constexpr int GWL_STYLE = -16;
+constexpr int GWL_EXSTYLE = -20;
+constexpr int GWLP_USERDATA = -21;
+using LONG_PTR = std::intptr_t;
+LONG_PTR GetWindowLongPtr(HWND, int index);
+LONG_PTR SetWindowLongPtr(HWND, int index, LONG_PTR value); // returns the old value
+
+// Messages.
+LRESULT SendMessage(HWND, UINT, WPARAM, LPARAM);
+BOOL PostMessage(HWND, UINT, WPARAM, LPARAM);
+void PostQuitMessage(int exit_code);
+// Waits for the next message; 0 for WM_QUIT, -1 when the display is gone.
+BOOL GetMessage(MSG*, HWND, UINT filter_min, UINT filter_max);
+// Takes a message if one is ready, without waiting (PM_REMOVE is implied).
+constexpr UINT PM_REMOVE = 0x0001;
+BOOL PeekMessage(MSG*, HWND, UINT filter_min, UINT filter_max, UINT remove);
+BOOL TranslateMessage(const MSG*);
+LRESULT DispatchMessage(const MSG*);
+LRESULT DefWindowProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CallWindowProc(WNDPROC, HWND, UINT, WPARAM, LPARAM);
+DWORD GetMessageTime();
+POINT GetMessagePos();
+
+// Showing, geometry, text.
+BOOL ShowWindow(HWND, int show_command);
+BOOL IsWindowVisible(HWND);
+BOOL IsIconic(HWND);
+BOOL IsZoomed(HWND);
+BOOL EnableWindow(HWND, BOOL enable);
+BOOL IsWindowEnabled(HWND);
+BOOL GetWindowRect(HWND, RECT*); // screen coordinates
+BOOL GetClientRect(HWND, RECT*);
+BOOL ClientToScreen(HWND, POINT*);
+BOOL ScreenToClient(HWND, POINT*);
+BOOL MoveWindow(HWND, int x, int y, int width, int height, BOOL repaint);
+BOOL SetWindowPos(HWND, HWND insert_after, int x, int y, int cx, int cy, UINT flags);
+int GetWindowText(HWND, char* buffer, int size); // UTF-8 bytes, NUL-terminated
+int GetWindowTextLength(HWND);
+BOOL SetWindowText(HWND, const char* utf8);
+
+// Focus, activation, capture, keyboard state.
+HWND SetFocus(HWND);
+HWND GetFocus();
+HWND GetActiveWindow();
+HWND SetCapture(HWND);
+BOOL ReleaseCapture();
+HWND GetCapture();
+short GetKeyState(int virtual_key);
+
+// Painting.
+BOOL InvalidateRect(HWND, const RECT*, BOOL erase);
+BOOL ValidateRect(HWND, const RECT*);
+BOOL UpdateWindow(HWND);
+_cairo* BeginPaint(HWND, PAINTSTRUCT*);
+BOOL EndPaint(HWND, const PAINTSTRUCT*);
+// Fills rect with a brush from GetSysColorBrush or (HBRUSH)(COLOR_x + 1).
+int FillRect(_cairo*, const RECT*, HBRUSH);
+
+// Timers: WM_TIMER with wParam = id, posted when due.
+UINT_PTR SetTimer(HWND, UINT_PTR id, UINT elapse_ms, void* unused);
+BOOL KillTimer(HWND, UINT_PTR id);
+
+// The caret: one per thread, owned by the focus window, blinking on its own.
+BOOL CreateCaret(HWND, int width, int height);
+BOOL DestroyCaret();
+BOOL SetCaretPos(int x, int y);
+BOOL ShowCaret(HWND);
+BOOL HideCaret(HWND);
+
+// System colours, metrics, cursors and icons.
+COLORREF GetSysColor(int index);
+HBRUSH GetSysColorBrush(int index);
+int GetSystemMetrics(int index);
+HCURSOR LoadCursor(HINSTANCE, HCURSOR standard_id);
+HICON LoadIcon(HINSTANCE, HICON standard_id);
+HCURSOR SetCursor(HCURSOR);

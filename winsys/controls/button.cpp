@@ -1,0 +1,151 @@
+// The push button. It looks pressed while the mouse holds it down inside
+// (with capture: moving out shows it released, releasing outside cancels) and
+// while Space is held with the focus on it; the click goes to the parent as
+// BN_CLICKED on release.
+#include <pango/pangocairo.h>
+
+#include <unordered_map>
+
+#include "winsys/controls/controls.h"
+#include "winsys/internal.h"
+#include "winsys/theme.h"
+
+namespace winsys {
+
+namespace {
+
+struct ButtonState {
+    bool pressed = false;  // drawn pushed in
+    bool tracking = false; // the mouse button went down on us
+    bool space = false;    // Space went down while we had the focus
+    bool focused = false;
+};
+
+std::unordered_map<HWND, ButtonState> g_buttons;
+
+void set_pressed(HWND hwnd, ButtonState& b, bool pressed)
+{
+    if (b.pressed == pressed)
+        return;
+    b.pressed = pressed;
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void paint(HWND hwnd, ButtonState const& b)
+{
+    PAINTSTRUCT ps;
+    cairo_t* cr = BeginPaint(hwnd, &ps);
+    if (!cr)
+        return;
+    RECT r;
+    GetClientRect(hwnd, &r);
+    fill_rect(cr, r, GetSysColor(COLOR_BTNFACE));
+    draw_edge(cr, r, b.pressed ? Edge::pushed : Edge::raised);
+
+    Window* w = find(hwnd);
+    PangoLayout* layout = make_layout(w->text);
+    int tw = 0, th = 0;
+    pango_layout_get_pixel_size(layout, &tw, &th);
+    int shift = b.pressed ? 1 : 0;
+    COLORREF colour =
+        IsWindowEnabled(hwnd) ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT);
+    cairo_save(cr);
+    cairo_rectangle(cr, 2, 2, r.width() - 4, r.height() - 4);
+    cairo_clip(cr);
+    show_layout(cr, layout, (r.width() - tw) / 2 + shift, (r.height() - th) / 2 + shift, colour);
+    cairo_restore(cr);
+    g_object_unref(layout);
+    if (b.focused)
+        draw_focus_rect(cr, {3, 3, r.right - 3, r.bottom - 3});
+    EndPaint(hwnd, &ps);
+}
+
+bool inside(HWND hwnd, LPARAM lp)
+{
+    RECT r;
+    GetClientRect(hwnd, &r);
+    return r.contains({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+}
+
+} // namespace
+
+LRESULT button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    ButtonState& b = g_buttons[hwnd];
+    switch (msg) {
+    case WM_NCDESTROY:
+        g_buttons.erase(hwnd);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1; // WM_PAINT covers everything
+    case WM_PAINT:
+        paint(hwnd, b);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        SetFocus(hwnd);
+        SetCapture(hwnd);
+        b.tracking = true;
+        set_pressed(hwnd, b, true);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (b.tracking)
+            set_pressed(hwnd, b, inside(hwnd, lp));
+        return 0;
+    case WM_LBUTTONUP:
+        if (b.tracking) {
+            bool click = inside(hwnd, lp);
+            b.tracking = false;
+            set_pressed(hwnd, b, b.space);
+            ReleaseCapture();
+            if (click)
+                notify_parent(hwnd, BN_CLICKED);
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (b.tracking && reinterpret_cast<HWND>(lp) != hwnd) {
+            b.tracking = false;
+            set_pressed(hwnd, b, b.space);
+        }
+        return 0;
+    case WM_KEYDOWN:
+        if (wp == VK_SPACE && !(lp & (LPARAM(1) << 30)) && !b.tracking) {
+            b.space = true;
+            set_pressed(hwnd, b, true);
+        }
+        return 0;
+    case WM_KEYUP:
+        if (wp == VK_SPACE && b.space) {
+            b.space = false;
+            set_pressed(hwnd, b, false);
+            notify_parent(hwnd, BN_CLICKED);
+        }
+        return 0;
+    case WM_SETFOCUS:
+        b.focused = true;
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_KILLFOCUS:
+        b.focused = false;
+        if (b.space) {
+            b.space = false;
+            set_pressed(hwnd, b, b.tracking);
+        }
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_ENABLE:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case BM_CLICK:
+        notify_parent(hwnd, BN_CLICKED);
+        return 0;
+    case BM_GETSTATE:
+        return (b.pressed ? BST_PUSHED : 0) | (b.focused ? BST_FOCUS : 0);
+    case BM_SETSTATE:
+        set_pressed(hwnd, b, wp != 0);
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+} // namespace winsys

@@ -1,0 +1,119 @@
+// Default processing: what a window does with a message its own procedure
+// leaves alone. Closing destroys, activation gives the focus to the window
+// itself, the non-client frame and the class background are drawn here, and
+// keys do nothing but Alt+F4.
+#include <algorithm>
+#include <cstring>
+
+#include "winsys/internal.h"
+#include "winsys/theme.h"
+
+using namespace winsys;
+
+static CursorShape cursor_shape(HCURSOR c)
+{
+    return c == IDC_IBEAM ? CursorShape::ibeam : CursorShape::arrow;
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    Window* w = find(hwnd);
+    if (!w)
+        return 0;
+    switch (msg) {
+    case WM_NCCREATE:
+        return TRUE;
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wp & 0xFFF0) == SC_CLOSE)
+            SendMessage(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 closes the top-level window, whichever of its windows has the focus.
+        if (wp == VK_F4 && (lp & (1 << 29)))
+            if (Window* top = top_level_of(w))
+                PostMessage(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wp) != WA_INACTIVE && w->is_top_level())
+            SetFocus(hwnd);
+        return 0;
+    case WM_MOUSEACTIVATE:
+        return MA_ACTIVATE;
+    case WM_NCHITTEST:
+        return HTCLIENT;
+    case WM_SETCURSOR: {
+        // A parent may set the cursor for its children; otherwise the class cursor.
+        if (Window* parent = find(w->parent))
+            if (SendMessage(parent->handle, WM_SETCURSOR, wp, lp))
+                return TRUE;
+        Window* top = top_level_of(w);
+        if (top && LOWORD(static_cast<UINT_PTR>(lp)) == HTCLIENT)
+            state().display->set_cursor(top->top, cursor_shape(w->cls->wc.hCursor));
+        return FALSE;
+    }
+    case WM_GETTEXT: {
+        if (wp == 0 || !lp)
+            return 0;
+        char* out = reinterpret_cast<char*>(lp);
+        size_t n = std::min(w->text.size(), static_cast<size_t>(wp - 1));
+        // Never end inside a UTF-8 sequence.
+        while (n > 0 && n < w->text.size() &&
+               (static_cast<unsigned char>(w->text[n]) & 0xC0) == 0x80)
+            --n;
+        std::memcpy(out, w->text.data(), n);
+        out[n] = 0;
+        return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(w->text.size());
+    case WM_SETTEXT: {
+        const char* text = reinterpret_cast<const char*>(lp);
+        w->text = text ? text : "";
+        if (w->is_top_level())
+            state().display->set_title(w->top, w->text);
+        else
+            InvalidateRect(hwnd, nullptr, TRUE);
+        return TRUE;
+    }
+    case WM_NCPAINT:
+        draw_non_client(w, reinterpret_cast<cairo_t*>(wp));
+        return 0;
+    case WM_ERASEBKGND: {
+        HBRUSH brush = w->cls->wc.hbrBackground;
+        if (!brush)
+            return 0;
+        RECT r;
+        GetClientRect(hwnd, &r);
+        FillRect(reinterpret_cast<cairo_t*>(wp), &r, brush);
+        return 1;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    case WM_CTLCOLOREDIT:
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    case WM_RBUTTONUP: {
+        // The context menu follows the right button's release.
+        POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        ClientToScreen(hwnd, &p);
+        SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd),
+                    MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+        return 0;
+    }
+    case WM_CONTEXTMENU:
+        // Offer it to the parent, as the classic interface does.
+        if (Window* parent = find(w->parent))
+            return SendMessage(parent->handle, WM_CONTEXTMENU, wp, lp);
+        return 0;
+    }
+    return 0;
+}

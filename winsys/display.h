@@ -1,0 +1,149 @@
+// Everything the window system needs from a screen, and nothing more.
+// Calls go down through these pure virtuals; facts come up as DisplayEvents
+// from wait_event, and the window system decides what they mean. A display
+// knows top-level windows only: child windows are the window system's own and
+// are drawn by it into their top-level's surface.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct _cairo;
+
+namespace winsys {
+
+using Clock = std::chrono::steady_clock;
+using TimePoint = Clock::time_point;
+using TopLevelId = std::uint32_t; // 0 is "none"
+
+struct IRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    friend bool operator==(IRect const&, IRect const&) = default;
+};
+
+// Decoration sizes the window manager puts around a top-level's content.
+struct Insets {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    friend bool operator==(Insets const&, Insets const&) = default;
+};
+
+enum class CursorShape { arrow, ibeam };
+
+// Which selection a clipboard call is about: CLIPBOARD (explicit copy and
+// paste) or PRIMARY (whatever is selected, pasted with the middle button).
+enum class Selection { clipboard, primary };
+
+struct TopLevelSpec {
+    IRect outer;          // on the screen, decorations included
+    std::string title;    // UTF-8
+    std::string app_name; // instance name for the desktop (the executable's name)
+    std::string app_class;
+    bool popup = false;   // a menu: no decorations, not managed, never focused
+    TopLevelId owner = 0; // for popups: the top-level they belong to
+};
+
+enum class EventKind {
+    configure,     // rects: outer (decorations included) and content, screen coordinates
+    expose,        // the content lost pixels in rect (content coordinates); repaint them
+    close_request, // the user asked to close (caption button, window menu, task bar)
+    activate,      // the top-level became the active window
+    deactivate,    // it stopped being the active window
+    minimized,     // iconified by the window manager
+    restored,      // back from iconified
+    mouse_down,    // button 1 left, 2 middle, 3 right; x, y in content coordinates
+    mouse_up,
+    mouse_move,
+    mouse_leave,
+    wheel,    // button 4 up, 5 down
+    key_down, // key, text (what the key types, UTF-8, may be empty), repeat
+    key_up,
+    text_input,     // text committed by an input method, not tied to one key
+    preedit,        // text being composed by an input method (text, preedit_caret)
+    selection_data, // the answer to request_selection: text, or ok = false
+    selection_lost, // another client now owns selection
+    display_lost,   // the connection to the screen is gone; wait_event returns false next
+};
+
+// Modifier bits in DisplayEvent::modifiers.
+constexpr unsigned mod_shift = 1;
+constexpr unsigned mod_control = 2;
+constexpr unsigned mod_alt = 4;
+
+struct DisplayEvent {
+    EventKind kind = EventKind::expose;
+    TopLevelId window = 0;
+    int x = 0, y = 0; // pointer, content coordinates
+    int button = 0;
+    unsigned modifiers = 0;
+    unsigned key = 0; // a virtual key (VK_* or 'A'..'Z', '0'..'9'); 0 when unknown
+    bool repeat = false;
+    std::string text;      // UTF-8
+    int preedit_caret = 0; // byte offset into text
+    bool ok = true;
+    Selection selection = Selection::clipboard;
+    IRect outer;                 // configure
+    IRect content;               // configure; expose uses content as the dirty rect
+    std::uint32_t timestamp = 0; // the server's time of the event, for clipboard ownership
+};
+
+class Display {
+public:
+    virtual ~Display() = default;
+
+    // A short name for messages ("x11 :0", "headless").
+    virtual std::string name() const = 0;
+
+    // Top-levels are created hidden. The display chooses the content size so
+    // that content plus decorations fill spec.outer, and reports the result
+    // with a configure event.
+    virtual TopLevelId create_top_level(TopLevelSpec const&) = 0;
+    virtual void destroy_top_level(TopLevelId) = 0;
+    virtual void set_title(TopLevelId, std::string_view utf8) = 0;
+    virtual void set_geometry(TopLevelId, IRect outer) = 0;
+    // A show command SW_HIDE .. SW_FORCEMINIMIZE.
+    virtual void set_show_state(TopLevelId, int show_command) = 0;
+    virtual void set_cursor(TopLevelId, CursorShape) = 0;
+    // Keep the pointer's events for this top-level while a popup is open.
+    virtual void grab_pointer(TopLevelId, bool grab) = 0;
+    // Where the text cursor is, so an input method can place its window;
+    // active is false when no edit box has the focus.
+    virtual void set_text_input(TopLevelId, IRect caret, bool active) = 0;
+
+    // The back buffer of the top-level's content, as large as the content.
+    // The context is fresh for each paint; the pixels persist between paints.
+    virtual _cairo* begin_paint(TopLevelId) = 0;
+    // Puts the painted part on the screen.
+    virtual void end_paint(TopLevelId, IRect const& dirty) = 0;
+
+    // Clipboard. The display answers other clients from the text it was given.
+    virtual void set_selection(Selection, std::string utf8, std::uint32_t timestamp) = 0;
+    virtual void clear_selection(Selection) = 0;
+    // Asks the owner for the text; the answer comes later as a selection_data
+    // event for requestor, never by blocking here.
+    virtual void request_selection(Selection, TopLevelId requestor) = 0;
+
+    // Blocks until an event or the deadline. After a display_lost event every
+    // further call returns gone at once.
+    enum class Wait { event, timeout, gone };
+    virtual Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) = 0;
+    // Makes a wait_event in progress, or the next one, return early.
+    virtual void wake() = 0;
+    virtual TimePoint now() const = 0;
+    // The desktop's caret blink period; 0 means do not blink.
+    virtual std::chrono::milliseconds caret_blink_time() const = 0;
+    virtual std::chrono::milliseconds double_click_time() const = 0;
+};
+
+} // namespace winsys

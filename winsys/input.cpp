@@ -1,0 +1,295 @@
+// What the display reports, turned into messages: the geometry and state of
+// top-levels, activation, mouse input hit-tested to the child under the
+// pointer (or to the capture), double clicks, and keys to the focus window.
+#include <cstdlib>
+
+#include "winsys/internal.h"
+
+namespace winsys {
+
+namespace {
+
+Window* top_level(TopLevelId id)
+{
+    auto it = state().top_levels.find(id);
+    return it == state().top_levels.end() ? nullptr : find(it->second);
+}
+
+void configure(Window* top, DisplayEvent const& e)
+{
+    HWND hwnd = top->handle;
+    RECT outer{e.outer.left, e.outer.top, e.outer.right, e.outer.bottom};
+    RECT content{e.content.left, e.content.top, e.content.right, e.content.bottom};
+    bool resized =
+        content.width() != top->content.width() || content.height() != top->content.height();
+    bool moved = content.left != top->content.left || content.top != top->content.top;
+    top->rect = outer;
+    top->content = content;
+    if (resized) {
+        // The frame class redraws whole on any change of size.
+        invalidate_surface_rect(top, window_rect_on_surface(top), true);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        WPARAM kind = top->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        deliver(top, WM_SIZE, kind,
+                MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
+    }
+    if (moved && (top = find(hwnd))) {
+        POINT origin{0, 0};
+        ClientToScreen(hwnd, &origin);
+        deliver(top, WM_MOVE, 0,
+                MAKELPARAM(static_cast<WORD>(origin.x), static_cast<WORD>(origin.y)));
+    }
+}
+
+// The deepest visible, enabled window under p (surface coordinates) that
+// does not let the pointer through to its parent.
+Window* hit_test(Window* w, POINT p)
+{
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+        Window* c = find(*it);
+        if (!c || !(c->style & WS_VISIBLE) || !visible_rect_on_surface(c).contains(p))
+            continue;
+        if (deliver(c, WM_NCHITTEST, 0, 0) == HTTRANSPARENT)
+            continue;
+        if (c->style & WS_DISABLED)
+            return nullptr;
+        Window* deeper = hit_test(c, p);
+        return deeper ? deeper : c;
+    }
+    return nullptr;
+}
+
+UINT button_message(int button, bool down)
+{
+    switch (button) {
+    case 1:
+        return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    case 2:
+        return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    case 3:
+        return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    }
+    return 0;
+}
+
+WPARAM button_flag(int button)
+{
+    return button == 1 ? MK_LBUTTON : button == 2 ? MK_MBUTTON : button == 3 ? MK_RBUTTON : 0;
+}
+
+void mouse(Window* top, DisplayEvent const& e)
+{
+    State& s = state();
+    POINT p{e.x, e.y};
+    s.pointer = {top->content.left + e.x, top->content.top + e.y};
+    if (e.kind == EventKind::mouse_down && s.active != top->handle && !(top->style & WS_POPUP)) {
+        // Activate before the click lands, so that a click into an edit box
+        // of an inactive window leaves the focus in the edit box.
+        HWND hwnd = top->handle;
+        activate(top, WA_CLICKACTIVE);
+        if (!(top = find(hwnd)))
+            return;
+    }
+    Window* target = find(s.capture);
+    if (!target) {
+        if (!client_rect_on_surface(top).contains(p)) {
+            s.hover = nullptr;
+            return; // the client edge: nothing to do there
+        }
+        target = hit_test(top, p);
+        if (!target)
+            target = top;
+    }
+    POINT o = client_origin_on_surface(target);
+    if (top_level_of(target) != top) {
+        // Captured by a window of another top-level (a popup and its owner).
+        Window* other = top_level_of(target);
+        o.x += other->content.left - top->content.left;
+        o.y += other->content.top - top->content.top;
+    }
+    int x = p.x - o.x;
+    int y = p.y - o.y;
+    LPARAM lp = MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
+    if (e.kind == EventKind::mouse_down)
+        s.buttons |= button_flag(e.button);
+    else if (e.kind == EventKind::mouse_up)
+        s.buttons &= ~button_flag(e.button);
+    WPARAM keys = s.buttons | ((e.modifiers & mod_shift) ? MK_SHIFT : 0) |
+                  ((e.modifiers & mod_control) ? MK_CONTROL : 0);
+
+    switch (e.kind) {
+    case EventKind::mouse_move:
+        if (!s.capture) {
+            s.hover = target->handle;
+            deliver(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target->handle),
+                    MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        }
+        post(target->handle, WM_MOUSEMOVE, keys, lp);
+        break;
+    case EventKind::mouse_down: {
+        UINT msg = button_message(e.button, true);
+        if (!msg)
+            return;
+        caret_input_happened();
+        std::uint32_t now = e.timestamp;
+        bool same_place =
+            std::abs(x - s.last_click_pos.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+            std::abs(y - s.last_click_pos.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+        if ((target->cls->wc.style & CS_DBLCLKS) && s.last_click_hwnd == target->handle &&
+            s.last_click_message == msg && same_place &&
+            now - s.last_click_time <=
+                static_cast<std::uint32_t>(s.display->double_click_time().count())) {
+            msg += 2; // the DBLCLK message follows DOWN and UP
+            s.last_click_hwnd = nullptr;
+        } else {
+            s.last_click_hwnd = target->handle;
+            s.last_click_message = msg;
+            s.last_click_time = now;
+            s.last_click_pos = {x, y};
+        }
+        post(target->handle, msg, keys, lp);
+        break;
+    }
+    case EventKind::mouse_up: {
+        UINT msg = button_message(e.button, false);
+        if (!msg)
+            return;
+        post(target->handle, msg, keys, lp);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void key(DisplayEvent const& e)
+{
+    State& s = state();
+    HWND target = s.focus ? s.focus : s.active;
+    if (!find(target))
+        return;
+    bool down = e.kind == EventKind::key_down;
+    bool alt = e.modifiers & mod_alt;
+    // With Alt (or for F10) keys are system keys, as is everything that
+    // reaches an active window that has no focus.
+    bool system = alt || e.key == VK_F10 || !s.focus;
+    UINT msg = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    unsigned serial = s.key_serial++ & 0xff;
+    LPARAM lp = 1 | (static_cast<LPARAM>(serial) << 16);
+    if (alt)
+        lp |= LPARAM(1) << 29;
+    if (e.repeat || !down)
+        lp |= LPARAM(1) << 30;
+    if (!down)
+        lp |= LPARAM(1) << 31;
+    if (down) {
+        s.key_text[serial] = e.text;
+        caret_input_happened();
+    }
+    post(target, msg, e.key, lp);
+}
+
+} // namespace
+
+void handle_display_event(DisplayEvent const& e)
+{
+    State& s = state();
+    if (e.timestamp)
+        s.last_timestamp = e.timestamp;
+    if (e.kind == EventKind::display_lost) {
+        s.display_gone = true;
+        return;
+    }
+    switch (e.kind) {
+    case EventKind::mouse_down:
+    case EventKind::mouse_up:
+    case EventKind::mouse_move:
+    case EventKind::key_down:
+    case EventKind::key_up:
+        s.modifiers = e.modifiers;
+        break;
+    default:
+        break;
+    }
+    if (e.kind == EventKind::selection_data) {
+        auto it = s.selection_requestor.find(static_cast<int>(e.selection));
+        if (it == s.selection_requestor.end())
+            return;
+        HWND requestor = it->second;
+        s.selection_requestor.erase(it);
+        std::string text = e.text;
+        SendMessage(requestor, WM_CLIPBOARDTEXT, e.ok ? 1 : 0, reinterpret_cast<LPARAM>(&text));
+        return;
+    }
+    if (e.kind == EventKind::text_input) {
+        if (s.focus) {
+            caret_input_happened();
+            post_chars(s.focus, e.text, WM_CHAR, 1);
+        }
+        return;
+    }
+    if (e.kind == EventKind::preedit) {
+        s.preedit = e.text;
+        if (Window* w = find(s.focus))
+            deliver(w, WM_IME_COMPOSITION, static_cast<WPARAM>(e.preedit_caret),
+                    reinterpret_cast<LPARAM>(&s.preedit));
+        return;
+    }
+    Window* top = top_level(e.window);
+    if (!top)
+        return;
+    switch (e.kind) {
+    case EventKind::configure:
+        configure(top, e);
+        break;
+    case EventKind::expose:
+        invalidate_surface_rect(
+            top, {e.content.left, e.content.top, e.content.right, e.content.bottom}, true);
+        break;
+    case EventKind::close_request:
+        post(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    case EventKind::activate:
+        if (top->style & WS_VISIBLE)
+            activate(top, WA_ACTIVE);
+        break;
+    case EventKind::deactivate:
+        deactivate(top);
+        break;
+    case EventKind::minimized:
+        if (!top->minimized) {
+            top->minimized = true;
+            deliver(top, WM_SIZE, SIZE_MINIMIZED, 0);
+        }
+        break;
+    case EventKind::restored:
+        if (top->minimized) {
+            top->minimized = false;
+            invalidate_surface_rect(top, window_rect_on_surface(top), true);
+            RECT client;
+            GetClientRect(top->handle, &client);
+            deliver(top, WM_SIZE, top->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                    MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
+        }
+        break;
+    case EventKind::mouse_down:
+    case EventKind::mouse_up:
+    case EventKind::mouse_move:
+        mouse(top, e);
+        break;
+    case EventKind::mouse_leave:
+        s.hover = nullptr;
+        break;
+    case EventKind::key_down:
+    case EventKind::key_up:
+        key(e);
+        break;
+    case EventKind::selection_lost:
+    case EventKind::wheel:
+    default:
+        break;
+    }
+}
+
+} // namespace winsys

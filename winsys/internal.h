@@ -1,0 +1,171 @@
+// The window system's own state, shared by its source files and by nothing
+// above it: the window table, classes, the message queue, timers, the caret
+// and the input state. One instance lives while a display is open.
+#pragma once
+
+#include <cairo.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "winsys/api.h"
+#include "winsys/display.h"
+
+namespace winsys {
+
+struct WindowClass {
+    WNDCLASS wc;
+    std::string name;
+};
+
+struct Window {
+    HWND handle = nullptr;
+    WindowClass const* cls = nullptr;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    std::string text;
+    HWND parent = nullptr;
+    int id = 0;
+    LONG_PTR user_data = 0;
+    std::vector<HWND> children; // creation order, which is also the painting order
+    // Children: relative to the parent's client origin. Top-levels: the outer
+    // rectangle on the screen, decorations included.
+    RECT rect;
+    bool destroying = false;
+
+    // Top-levels only.
+    TopLevelId top = 0;
+    RECT content; // the part the display gives us, on the screen
+    bool minimized = false;
+    bool maximized = false;
+    bool shown_once = false;
+    cairo_region_t* invalid = nullptr; // surface coordinates
+    bool erase_pending = false;
+
+    bool is_top_level() const { return (style & WS_CHILD) == 0; }
+};
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    std::chrono::milliseconds interval;
+    TimePoint due;
+};
+
+struct Caret {
+    HWND owner = nullptr;
+    int width = 0;
+    int height = 0;
+    POINT pos;
+    int hide_count = 1; // created hidden, as ShowCaret must follow
+    bool blink_on = true;
+    TimePoint next_toggle;
+    TimePoint blink_until; // blinking stops here, until the next input
+};
+
+// Where a paint pass stands while a window procedure handles WM_PAINT.
+struct PaintState {
+    HWND hwnd = nullptr;
+    cairo_t* cr = nullptr;
+    RECT paint_rect; // client coordinates
+    bool begun = false;
+};
+
+struct State {
+    std::unique_ptr<Display> display;
+    std::map<std::string, WindowClass> classes;
+    std::unordered_map<HWND, std::unique_ptr<Window>> windows;
+    std::unordered_map<TopLevelId, HWND> top_levels;
+    std::uintptr_t next_handle = 0x10;
+    std::deque<MSG> posted;
+    std::optional<int> quit_code;
+    bool display_gone = false;
+    std::vector<Timer> timers;
+    Caret caret;
+    PaintState paint;
+    MessageObserver observer;
+
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND capture = nullptr;
+    HWND hover = nullptr;   // the window under the pointer, for WM_SETCURSOR
+    unsigned modifiers = 0; // from the last input event
+    unsigned buttons = 0;   // MK_LBUTTON etc.
+    POINT pointer;          // on the screen, as of the last input event
+    std::string preedit;    // what an input method is composing, for WM_IME_COMPOSITION
+    std::uint32_t last_timestamp = 0;
+    MSG current; // the message being dispatched, for GetMessageTime/Pos
+
+    // Double-click detection.
+    HWND last_click_hwnd = nullptr;
+    UINT last_click_message = 0;
+    std::uint32_t last_click_time = 0; // the display's timestamps, in milliseconds
+    POINT last_click_pos;
+
+    // The text typed by recent key presses, for TranslateMessage.
+    std::string key_text[256];
+    unsigned key_serial = 0;
+
+    // Clipboard requests waiting for an answer.
+    std::map<int, HWND> selection_requestor;
+
+    int creations = 0;
+    int fail_creation_at = 0; // 0: never
+};
+
+State& state();
+bool has_state();
+void reset_state();
+// The executable's file name without extension, and the same capitalised:
+// the desktop's instance and class names for our top-levels.
+std::string program_name();
+std::string program_class();
+Window* find(HWND);
+
+// Messages.
+LRESULT deliver(Window*, UINT, WPARAM, LPARAM);
+void post(HWND, UINT, WPARAM, LPARAM);
+// One WM_CHAR (or WM_SYSCHAR) per code point of utf8.
+void post_chars(HWND, std::string const& utf8, UINT message, LPARAM);
+
+// Geometry: where a window's parts are on its top-level's surface.
+Window* top_level_of(Window*);
+RECT non_client_insets(Window const*);   // border and client edge widths
+POINT client_origin_on_surface(Window*); // surface coordinates
+RECT window_rect_on_surface(Window*);
+RECT visible_rect_on_surface(Window*); // clipped by every ancestor's client area
+RECT client_rect_on_surface(Window*);
+
+// Painting.
+void invalidate_surface_rect(Window* top, RECT const&, bool erase);
+void paint_top_level(Window* top);
+bool paint_pending();
+void paint_all_pending();
+void draw_non_client(Window*, cairo_t*);
+
+// Focus and activation.
+void set_focus(HWND);
+void activate(Window* top, WORD how);
+void deactivate(Window* top);
+void forget_window(HWND); // drops focus, capture and timers of a window being destroyed
+
+// Timers and the caret.
+std::optional<TimePoint> next_deadline();
+void post_due_timers();
+void caret_input_happened(); // restarts the blink, so the caret stays visible while typing
+void draw_caret(Window* top, cairo_t*);
+RECT caret_rect_on_surface();
+
+// Input from the display.
+void handle_display_event(DisplayEvent const&);
+
+// Controls.
+void register_standard_classes();
+
+} // namespace winsys

@@ -1,0 +1,231 @@
+// System colours and metrics, the system font, and the classic 3D edges.
+// The font is "Sans 9" as fontconfig resolves it; hinting and antialiasing are
+// fixed here rather than taken from the desktop, so pixels are repeatable.
+#include "winsys/theme.h"
+
+#include <pango/pangocairo.h>
+
+#include "winsys/internal.h"
+
+namespace winsys {
+
+namespace {
+
+COLORREF const colours[COLOR_COUNT] = {
+    RGB(200, 200, 200), // COLOR_SCROLLBAR
+    RGB(58, 110, 165),  // COLOR_BACKGROUND
+    RGB(153, 180, 209), // COLOR_ACTIVECAPTION
+    RGB(191, 205, 219), // COLOR_INACTIVECAPTION
+    RGB(240, 240, 240), // COLOR_MENU
+    RGB(255, 255, 255), // COLOR_WINDOW
+    RGB(0, 0, 0),       // COLOR_WINDOWFRAME
+    RGB(0, 0, 0),       // COLOR_MENUTEXT
+    RGB(0, 0, 0),       // COLOR_WINDOWTEXT
+    RGB(0, 0, 0),       // COLOR_CAPTIONTEXT
+    RGB(180, 180, 180), // COLOR_ACTIVEBORDER
+    RGB(244, 247, 252), // COLOR_INACTIVEBORDER
+    RGB(171, 171, 171), // COLOR_APPWORKSPACE
+    RGB(0, 120, 215),   // COLOR_HIGHLIGHT
+    RGB(255, 255, 255), // COLOR_HIGHLIGHTTEXT
+    RGB(240, 240, 240), // COLOR_BTNFACE
+    RGB(160, 160, 160), // COLOR_BTNSHADOW
+    RGB(109, 109, 109), // COLOR_GRAYTEXT
+    RGB(0, 0, 0),       // COLOR_BTNTEXT
+    RGB(67, 78, 84),    // COLOR_INACTIVECAPTIONTEXT
+    RGB(255, 255, 255), // COLOR_BTNHIGHLIGHT
+    RGB(105, 105, 105), // COLOR_3DDKSHADOW
+    RGB(227, 227, 227), // COLOR_3DLIGHT
+    RGB(0, 0, 0),       // COLOR_INFOTEXT
+    RGB(255, 255, 225), // COLOR_INFOBK
+    RGB(0, 0, 0),       // unused
+    RGB(0, 102, 204),   // COLOR_HOTLIGHT
+    RGB(185, 209, 234), // COLOR_GRADIENTACTIVECAPTION
+    RGB(215, 228, 242), // COLOR_GRADIENTINACTIVECAPTION
+    RGB(0, 120, 215),   // COLOR_MENUHILIGHT
+    RGB(240, 240, 240), // COLOR_MENUBAR
+};
+
+PangoFontDescription* g_font = nullptr;
+PangoContext* g_context = nullptr;
+int g_line_height = 0;
+
+} // namespace
+
+void set_source_colour(cairo_t* cr, COLORREF c)
+{
+    cairo_set_source_rgb(cr, (c & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0,
+                         ((c >> 16) & 0xff) / 255.0);
+}
+
+void fill_rect(cairo_t* cr, RECT const& r, COLORREF c)
+{
+    if (r.empty())
+        return;
+    set_source_colour(cr, c);
+    cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
+    cairo_fill(cr);
+}
+
+void frame_rect(cairo_t* cr, RECT const& r, COLORREF c)
+{
+    if (r.empty())
+        return;
+    fill_rect(cr, {r.left, r.top, r.right, r.top + 1}, c);
+    fill_rect(cr, {r.left, r.bottom - 1, r.right, r.bottom}, c);
+    fill_rect(cr, {r.left, r.top, r.left + 1, r.bottom}, c);
+    fill_rect(cr, {r.right - 1, r.top, r.right, r.bottom}, c);
+}
+
+// Top-left and bottom-right lines of one pixel.
+static void bevel(cairo_t* cr, RECT const& r, COLORREF top_left, COLORREF bottom_right)
+{
+    fill_rect(cr, {r.left, r.top, r.right - 1, r.top + 1}, top_left);
+    fill_rect(cr, {r.left, r.top, r.left + 1, r.bottom - 1}, top_left);
+    fill_rect(cr, {r.left, r.bottom - 1, r.right, r.bottom}, bottom_right);
+    fill_rect(cr, {r.right - 1, r.top, r.right, r.bottom}, bottom_right);
+}
+
+void draw_edge(cairo_t* cr, RECT const& r, Edge edge)
+{
+    RECT inner{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    switch (edge) {
+    case Edge::raised:
+        bevel(cr, r, colours[COLOR_BTNHIGHLIGHT], colours[COLOR_3DDKSHADOW]);
+        bevel(cr, inner, colours[COLOR_3DLIGHT], colours[COLOR_BTNSHADOW]);
+        break;
+    case Edge::sunken:
+        bevel(cr, r, colours[COLOR_BTNSHADOW], colours[COLOR_BTNHIGHLIGHT]);
+        bevel(cr, inner, colours[COLOR_3DDKSHADOW], colours[COLOR_3DLIGHT]);
+        break;
+    case Edge::pushed:
+        frame_rect(cr, r, colours[COLOR_3DDKSHADOW]);
+        frame_rect(cr, inner, colours[COLOR_BTNSHADOW]);
+        break;
+    }
+}
+
+void draw_focus_rect(cairo_t* cr, RECT const& r)
+{
+    if (r.empty())
+        return;
+    // Every other pixel, as the classic focus rectangle has it.
+    set_source_colour(cr, colours[COLOR_WINDOWTEXT]);
+    for (int x = r.left; x < r.right; x += 2) {
+        cairo_rectangle(cr, x, r.top, 1, 1);
+        cairo_rectangle(cr, x, r.bottom - 1, 1, 1);
+    }
+    for (int y = r.top; y < r.bottom; y += 2) {
+        cairo_rectangle(cr, r.left, y, 1, 1);
+        cairo_rectangle(cr, r.right - 1, y, 1, 1);
+    }
+    cairo_fill(cr);
+}
+
+PangoFontDescription const* system_font()
+{
+    if (!g_font)
+        g_font = pango_font_description_from_string("Sans 9");
+    return g_font;
+}
+
+PangoContext* text_context()
+{
+    if (!g_context) {
+        PangoFontMap* map = pango_cairo_font_map_get_default();
+        g_context = pango_font_map_create_context(map);
+        pango_cairo_context_set_resolution(g_context, 96.0);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+        pango_cairo_context_set_font_options(g_context, options);
+        cairo_font_options_destroy(options);
+        pango_context_set_font_description(g_context, system_font());
+    }
+    return g_context;
+}
+
+PangoLayout* make_layout(std::string_view utf8)
+{
+    PangoLayout* layout = pango_layout_new(text_context());
+    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    return layout;
+}
+
+void show_layout(cairo_t* cr, PangoLayout* layout, double x, double y, COLORREF c)
+{
+    set_source_colour(cr, c);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+}
+
+int line_height()
+{
+    if (!g_line_height) {
+        PangoLayout* layout = make_layout("Xg");
+        int w = 0;
+        pango_layout_get_pixel_size(layout, &w, &g_line_height);
+        g_object_unref(layout);
+    }
+    return g_line_height;
+}
+
+void release_theme()
+{
+    if (g_context)
+        g_object_unref(g_context);
+    if (g_font)
+        pango_font_description_free(g_font);
+    g_context = nullptr;
+    g_font = nullptr;
+    g_line_height = 0;
+}
+
+} // namespace winsys
+
+using namespace winsys;
+
+COLORREF GetSysColor(int index)
+{
+    return index >= 0 && index < COLOR_COUNT ? colours[index] : 0;
+}
+
+// A system brush is its colour index plus one, as in window class backgrounds.
+HBRUSH GetSysColorBrush(int index)
+{
+    return reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(index + 1));
+}
+
+int FillRect(cairo_t* cr, const RECT* r, HBRUSH brush)
+{
+    auto index = static_cast<int>(reinterpret_cast<std::uintptr_t>(brush)) - 1;
+    if (!cr || !r || index < 0 || index >= COLOR_COUNT)
+        return 0;
+    fill_rect(cr, *r, colours[index]);
+    return 1;
+}
+
+int GetSystemMetrics(int index)
+{
+    switch (index) {
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return 1;
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+        return 2;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
+        return 4;
+    }
+    return 0;
+}
+
+HCURSOR LoadCursor(HINSTANCE, HCURSOR id)
+{
+    return id;
+}
+HICON LoadIcon(HINSTANCE, HICON id)
+{
+    return id;
+}
