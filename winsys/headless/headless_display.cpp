@@ -59,6 +59,13 @@ TopLevelId HeadlessDisplay::first_top_level() const
     return 0;
 }
 
+void HeadlessDisplay::note(std::string entry)
+{
+    if (m_log_listener)
+        m_log_listener(entry);
+    m_log.push_back(std::move(entry));
+}
+
 void HeadlessDisplay::send_configure(TopLevelId id, TopLevel& t)
 {
     t.content = t.spec.popup ? t.outer
@@ -94,7 +101,7 @@ TopLevelId HeadlessDisplay::create_top_level(TopLevelSpec const& spec)
     t.spec = spec;
     t.title = spec.title;
     t.outer = spec.outer;
-    m_log.push_back("create " + std::to_string(id) + " " + spec.title);
+    note("create " + std::to_string(id) + " " + spec.title);
     send_configure(id, t);
     return id;
 }
@@ -108,7 +115,7 @@ void HeadlessDisplay::destroy_top_level(TopLevelId id)
     t->mapped = false;
     if (m_active == id)
         m_active = 0;
-    m_log.push_back("destroy " + std::to_string(id));
+    note("destroy " + std::to_string(id));
     std::erase_if(m_queue, [id](DisplayEvent const& e) { return e.window == id; });
 }
 
@@ -116,7 +123,7 @@ void HeadlessDisplay::set_title(TopLevelId id, std::string_view title)
 {
     if (TopLevel* t = find(id)) {
         t->title = title;
-        m_log.push_back("title " + std::to_string(id) + " " + t->title);
+        note("title " + std::to_string(id) + " " + t->title);
     }
 }
 
@@ -124,7 +131,7 @@ void HeadlessDisplay::set_geometry(TopLevelId id, IRect outer)
 {
     if (TopLevel* t = find(id)) {
         t->outer = outer;
-        m_log.push_back("geometry " + std::to_string(id));
+        note("geometry " + std::to_string(id));
         send_configure(id, *t);
     }
 }
@@ -152,7 +159,7 @@ void HeadlessDisplay::set_show_state(TopLevelId id, int cmd)
     if (!t)
         return;
     t->show_commands.push_back(cmd);
-    m_log.push_back("show " + std::to_string(id) + " " + std::to_string(cmd));
+    note("show " + std::to_string(id) + " " + std::to_string(cmd));
     auto lose_activation = [&] {
         if (m_active == id) {
             m_active = 0;
@@ -207,7 +214,7 @@ void HeadlessDisplay::set_cursor(TopLevelId id, CursorShape shape)
 
 void HeadlessDisplay::grab_pointer(TopLevelId id, bool grab)
 {
-    m_log.push_back((grab ? "grab " : "ungrab ") + std::to_string(id));
+    note((grab ? "grab " : "ungrab ") + std::to_string(id));
 }
 
 void HeadlessDisplay::set_text_input(TopLevelId id, IRect caret, bool active)

@@ -107,6 +107,9 @@ public:
     TopLevelId first_top_level() const;
     TopLevelId top_level_at(int x, int y) const;
     std::vector<std::string> const& log() const { return m_log; }
+    // Hears every entry of the log as it is written (the display may be gone
+    // by the time a test looks).
+    void set_log_listener(std::function<void(std::string const&)> f) { m_log_listener = std::move(f); }
     int wait_calls() const { return m_wait_calls; }
     int timeouts() const { return m_timeouts; }
 
@@ -129,6 +132,8 @@ private:
     std::deque<DisplayEvent> m_queue;
     std::vector<std::string> m_log;
     std::function<bool()> m_idle;
+    std::function<void(std::string const&)> m_log_listener;
+    void note(std::string entry);
     TimePoint m_now;
     std::chrono::milliseconds m_blink{1200};
     std::uint32_t m_time = 1;

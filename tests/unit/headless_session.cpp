@@ -1,0 +1,104 @@
+// The headless sessions that the window-system and program tests run in.
+#include "tests/unit/headless_session.h"
+
+#include "framework/entry.h"
+
+namespace testing_support {
+
+ProgramResult run_program(std::vector<Step> steps, std::vector<std::string> args,
+                          std::function<void()> before_start)
+{
+    ProgramResult result;
+    auto display = std::make_unique<HeadlessDisplay>();
+    HeadlessDisplay* d = display.get();
+    size_t next = 0;
+    d->set_idle_handler([&] {
+        if (next >= steps.size())
+            return false;
+        steps[next++](*d);
+        return true;
+    });
+    d->set_log_listener([&](std::string const& entry) { result.display_log.push_back(entry); });
+    winsys::install_display(std::move(display));
+    if (before_start)
+        before_start();
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::testing::internal::CaptureStderr();
+    result.exit_code = corda_main(static_cast<int>(args.size()), argv.data());
+    result.stderr_text = ::testing::internal::GetCapturedStderr();
+    return result;
+}
+
+void pump()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+static HeadlessTest* g_current = nullptr;
+
+static LRESULT recording_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (g_current) {
+        MSG m;
+        m.hwnd = hwnd;
+        m.message = msg;
+        m.wParam = wp;
+        m.lParam = lp;
+        g_current->messages.push_back(m);
+    }
+    return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+void HeadlessTest::SetUp()
+{
+    auto display = std::make_unique<HeadlessDisplay>();
+    m_display = display.get();
+    winsys::install_display(std::move(display));
+    g_current = this;
+    WNDCLASS wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = recording_proc;
+    wc.hCursor = IDC_ARROW;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = "TestTop";
+    RegisterClass(&wc);
+}
+
+void HeadlessTest::TearDown()
+{
+    g_current = nullptr;
+    winsys::close_display();
+}
+
+HWND HeadlessTest::make_top_level(int w, int h)
+{
+    auto f = HeadlessDisplay::frame;
+    HWND hwnd = CreateWindowEx(0, "TestTop", "Test", WS_OVERLAPPEDWINDOW, 100 - f.left, 100 - f.top,
+                               w + f.left + f.right, h + f.top + f.bottom, nullptr, nullptr,
+                               nullptr, nullptr);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    pump();
+    return hwnd;
+}
+
+POINT HeadlessTest::screen_point(HWND hwnd, int x, int y)
+{
+    POINT p{x, y};
+    ClientToScreen(hwnd, &p);
+    return p;
+}
+
+std::uint32_t pixel_at(cairo_surface_t* s, int x, int y)
+{
+    auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+    return reinterpret_cast<std::uint32_t*>(row)[x] & 0xffffff;
+}
+
+} // namespace testing_support

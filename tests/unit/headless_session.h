@@ -1,0 +1,58 @@
+// Runs things on a fresh headless display: either the whole program through
+// the framework's entry, driven by a script of steps that run whenever the
+// program would sleep, or window-system code pumped by hand.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "winsys/api.h"
+#include "winsys/headless/headless_display.h"
+
+namespace testing_support {
+
+using winsys::HeadlessDisplay;
+using Step = std::function<void(HeadlessDisplay&)>;
+
+struct ProgramResult {
+    int exit_code = -1;
+    std::vector<std::string> display_log;
+    std::string stderr_text;
+};
+
+// Runs the program from its entry to its exit code. Each step runs when the
+// program is idle; after the last one the display goes away, so a script
+// that does not close the window ends with the program's lost-display path.
+ProgramResult run_program(std::vector<Step> steps, std::vector<std::string> args = {"velmora"},
+                          std::function<void()> before_start = {});
+
+// Processes everything that is ready (messages, paints), without waiting.
+void pump();
+
+// A display for window-system tests; closed at the end of the test.
+class HeadlessTest : public ::testing::Test {
+public:
+    std::vector<MSG> messages; // what the test top-level received
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    HeadlessDisplay& display() { return *m_display; }
+    // A visible, active top-level with a client area of the given size at
+    // screen position 100,100, with a window procedure that records messages.
+    HWND make_top_level(int client_width = 300, int client_height = 200);
+    // Where a point of a window's client area is on the screen.
+    POINT screen_point(HWND, int x, int y);
+
+private:
+    HeadlessDisplay* m_display = nullptr;
+};
+
+// Reads a pixel of a screenshot, as 0xRRGGBB.
+std::uint32_t pixel_at(cairo_surface_t*, int x, int y);
+
+} // namespace testing_support
