@@ -1,0 +1,34 @@
+# Installs the Debian packages a step needs, only those missing, quietly.
+# Sourced by scripts/run and scripts/test.
+
+build_packages=(cmake ninja-build g++ pkg-config libcairo2-dev libpango1.0-dev libx11-dev
+  libxcursor-dev fonts-dejavu-core)
+x11_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick)
+test_packages=(libgtest-dev python3 xclip x11-xserver-utils)
+
+ensure_packages() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
+}
+
+# Configures (once) and builds a build directory: build_tree DIR [cmake options...]
+build_tree() {
+  local dir=$1
+  shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -G Ninja -S . -B "$dir" "$@" >/dev/null
+  else
+    cmake -S . -B "$dir" "$@" >/dev/null
+  fi
+  ninja -C "$dir" --quiet 2>/dev/null || ninja -C "$dir"
+}
