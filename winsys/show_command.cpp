@@ -49,7 +49,7 @@ int parse_show_command(std::string const& raw)
     // "showminimized", "shownormal" ... and plain "show".
     if (v.rfind("show", 0) == 0)
         for (auto const& [name, value] : names)
-            if (v.substr(4) == name)
+            if (v.substr(4) == name && value != SW_SHOW)
                 return value;
     return -1;
 }

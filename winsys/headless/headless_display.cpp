@@ -302,8 +302,10 @@ Display::Wait HeadlessDisplay::wait_event(DisplayEvent& out, std::optional<TimeP
         return Wait::event;
     }
     if (deadline) {
-        m_now = std::max(m_now, *deadline);
-        ++m_timeouts;
+        if (*deadline > m_now) {
+            m_now = *deadline;
+            ++m_timeouts; // a real display would have slept until then
+        }
         return Wait::timeout;
     }
     // Nothing will ever happen again: a real display would block forever.

@@ -111,6 +111,7 @@ public:
     // by the time a test looks).
     void set_log_listener(std::function<void(std::string const&)> f) { m_log_listener = std::move(f); }
     int wait_calls() const { return m_wait_calls; }
+    // How often the window system slept until a deadline (each one a wake-up).
     int timeouts() const { return m_timeouts; }
 
     // The screen as the user would see it.

@@ -1,0 +1,6 @@
+# The window system on its own, on the headless display.
+add_executable(winsys_test
+  ${CMAKE_CURRENT_LIST_DIR}/winsys_test.cpp
+)
+target_link_libraries(winsys_test PRIVATE headless_session GTest::gtest_main)
+gtest_discover_tests(winsys_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
