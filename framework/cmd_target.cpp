@@ -33,6 +33,8 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, int code)
         corda::find_message_entry(GetMessageMap(), WM_COMMAND, static_cast<UINT>(code), id);
     if (!entry)
         return FALSE;
+    CORDA_TRACE(corda::trace_commands, "command %u (code %d) handled by %s", id, code,
+                corda::class_name(this).c_str());
     return corda::invoke_handler(this, *entry, id) ? TRUE : FALSE;
 }
 

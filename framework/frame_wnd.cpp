@@ -53,9 +53,14 @@ BOOL CFrameWnd::Create(const char* class_name, const char* window_name, DWORD st
     if (menu_name)
         CORDA_TRACE(corda::trace_always, "menu \"%s\" ignored: frames have no menus", menu_name);
 
-    int x = rect.left, y = rect.top, width = rect.width(), height = rect.height();
-    if (rect == rectDefault)
-        x = y = width = height = CW_USEDEFAULT;
+    // rectDefault's width would overflow: it stands for "choose for me".
+    int x = CW_USEDEFAULT, y = CW_USEDEFAULT, width = CW_USEDEFAULT, height = CW_USEDEFAULT;
+    if (rect != rectDefault) {
+        x = rect.left;
+        y = rect.top;
+        width = rect.width();
+        height = rect.height();
+    }
     return CreateEx(ex_style, class_name, window_name, style, x, y, width, height, parent_hwnd,
                     nullptr, context);
 }
