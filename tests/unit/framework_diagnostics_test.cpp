@@ -142,7 +142,7 @@ std::string do_traced_things()
     CStatic label;
     label.SetWindowText("x");
     auto* frame = new TestFrame;
-    if (frame->Create(nullptr, "f")) {
+    if (frame->Create(nullptr, "f", WS_OVERLAPPEDWINDOW, frame_rect)) {
         SendMessage(frame->m_hWnd, WM_COMMAND, MAKEWPARAM(unmapped_command, 0), 0);
         frame->DestroyWindow();
     }

@@ -18,6 +18,7 @@ namespace framework_test {
 constexpr UINT app_command = 77;      // only the application maps it
 constexpr UINT frame_command = 76;    // the frame maps it, and so does the application
 constexpr UINT unmapped_command = 75; // nobody does
+constexpr RECT frame_rect{20, 20, 320, 260};
 
 class TestApp : public CWinApp {
 public:

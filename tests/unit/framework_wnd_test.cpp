@@ -81,7 +81,7 @@ TEST_F(WindowTest, UnmatchedCommandsGoToTheClassProcedureAndMatchedOnesStopAtThe
 TEST_F(WindowTest, AFramesUnmatchedCommandsGoOnToTheApplication)
 {
     auto* frame = new TestFrame;
-    ASSERT_TRUE(frame->Create(nullptr, "f"));
+    ASSERT_TRUE(frame->Create(nullptr, "f", WS_OVERLAPPEDWINDOW, frame_rect));
     HWND hwnd = frame->m_hWnd;
 
     SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(frame_command, 0), 0);
@@ -101,7 +101,7 @@ TEST_F(WindowTest, AFramesUnmatchedCommandsGoOnToTheApplication)
 TEST_F(WindowTest, AFrameObjectSeesItsWindowsFirstMessages)
 {
     auto* frame = new RecordingFrame;
-    ASSERT_TRUE(frame->Create(nullptr, "f"));
+    ASSERT_TRUE(frame->Create(nullptr, "f", WS_OVERLAPPEDWINDOW, frame_rect));
     ASSERT_GE(frame->seen.size(), 2u);
     EXPECT_NE(std::find(frame->seen.begin(), frame->seen.end(), WM_NCCREATE), frame->seen.end());
     EXPECT_NE(std::find(frame->seen.begin(), frame->seen.end(), WM_CREATE), frame->seen.end());
@@ -133,7 +133,7 @@ TEST_F(WindowTest, TheDefaultFrameIsHiddenWithAClientEdgeOnTheFrameworksClass)
 
     // A second frame reuses the class registered for this display.
     auto* second = new TestFrame;
-    EXPECT_TRUE(second->Create(nullptr, "Second"));
+    EXPECT_TRUE(second->Create(nullptr, "Second", WS_OVERLAPPEDWINDOW, frame_rect));
     second->DestroyWindow();
     frame->DestroyWindow();
 }
@@ -141,7 +141,7 @@ TEST_F(WindowTest, TheDefaultFrameIsHiddenWithAClientEdgeOnTheFrameworksClass)
 TEST_F(WindowTest, SubclassedControlsKeepTheirOwnBehaviourForText)
 {
     auto* frame = new TestFrame;
-    ASSERT_TRUE(frame->Create(nullptr, "f"));
+    ASSERT_TRUE(frame->Create(nullptr, "f", WS_OVERLAPPEDWINDOW, frame_rect));
     CEdit edit;
     ASSERT_TRUE(edit.Create(child_style, RECT{5, 5, 200, 30}, frame, 1002));
     EXPECT_EQ(CWnd::FromHandlePermanent(edit.m_hWnd), &edit);
@@ -171,7 +171,7 @@ TEST_F(WindowTest, SubclassedControlsKeepTheirOwnBehaviourForText)
 TEST_F(WindowTest, ClosingTheMainFrameHidesDestroysPostsQuitAndThenDeletesTheObject)
 {
     auto* frame = new TestFrame;
-    ASSERT_TRUE(frame->Create(nullptr, "f"));
+    ASSERT_TRUE(frame->Create(nullptr, "f", WS_OVERLAPPEDWINDOW, frame_rect));
     CStatic* label = new CStatic; // a child owned elsewhere: detached, not deleted
     ASSERT_TRUE(label->Create("x", child_style, RECT{0, 0, 10, 10}, frame, 1001));
     HWND hwnd = frame->m_hWnd;
@@ -220,7 +220,7 @@ TEST_F(WindowTest, AFrameWhoseWindowCannotBeCreatedStaysAliveWithoutAWindow)
         TestFrame* frame = c.refuse_in_create ? new RefusingFrame : new TestFrame;
         if (!c.refuse_in_create)
             winsys::fail_window_creation(1);
-        EXPECT_FALSE(frame->Create(nullptr, "f"));
+        EXPECT_FALSE(frame->Create(nullptr, "f", WS_OVERLAPPEDWINDOW, frame_rect));
         winsys::fail_window_creation(0);
         EXPECT_EQ(TestFrame::deleted, deleted_before); // not deleted behind our back
         EXPECT_EQ(frame->GetSafeHwnd(), nullptr);
@@ -239,7 +239,7 @@ TEST_F(WindowTest, AFrameWhoseWindowCannotBeCreatedStaysAliveWithoutAWindow)
 TEST_F(WindowTest, OperationsOnAnObjectWithoutAWindowDoNothing)
 {
     auto* frame = new TestFrame;
-    ASSERT_TRUE(frame->Create(nullptr, "f"));
+    ASSERT_TRUE(frame->Create(nullptr, "f", WS_OVERLAPPEDWINDOW, frame_rect));
     winsys::fail_window_creation(1);
     CStatic label;
     EXPECT_FALSE(label.Create("text", child_style, RECT{0, 0, 10, 10}, frame, 1001));
@@ -267,7 +267,7 @@ TEST_F(WindowTest, OperationsOnAnObjectWithoutAWindowDoNothing)
 TEST_F(WindowTest, AnObjectGoingOutOfScopeDestroysItsWindow)
 {
     auto* frame = new TestFrame;
-    ASSERT_TRUE(frame->Create(nullptr, "f"));
+    ASSERT_TRUE(frame->Create(nullptr, "f", WS_OVERLAPPEDWINDOW, frame_rect));
     HWND button_hwnd;
     {
         CButton button;
