@@ -168,8 +168,18 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_n
     if (s.fail_creation_at && s.creations == s.fail_creation_at)
         return nullptr;
 
-    width = std::max(width, 0);
-    height = std::max(height, 0);
+    if (!child && x == CW_USEDEFAULT) {
+        // The window system picks the place, cascading like a window manager.
+        x = y = 40;
+    }
+    if (!child && width == CW_USEDEFAULT) {
+        width = 640;
+        height = 480;
+    }
+    width = std::clamp(width, 0, 32767);
+    height = std::clamp(height, 0, 32767);
+    x = std::clamp(x, -32767, 32767);
+    y = std::clamp(y, -32767, 32767);
     auto owned = std::make_unique<Window>();
     Window* w = owned.get();
     w->handle = reinterpret_cast<HWND>(s.next_handle++);

@@ -27,6 +27,8 @@ struct ProgramResult {
 // Runs the program from its entry to its exit code. Each step runs when the
 // program is idle; after the last one the display goes away, so a script
 // that does not close the window ends with the program's lost-display path.
+// A step that pushes no input and leaves no timer pending ends the session
+// the same way: nothing could ever happen again.
 ProgramResult run_program(std::vector<Step> steps, std::vector<std::string> args = {"velmora"},
                           std::function<void()> before_start = {});
 
