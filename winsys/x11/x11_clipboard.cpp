@@ -1,0 +1,533 @@
+// Selections. Every transfer is a state in a list, moved on by the events of
+// the event loop and dropped when its partner is silent for `patience`, so a
+// dead or slow client never stalls us. Our own window for selections is an
+// unmapped input-only one, so ownership outlives any top-level.
+#include "winsys/x11/x11_clipboard.h"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "winsys/x11/x11_atoms.h"
+#include "winsys/x11/x11_display.h"
+#include "winsys/x11/x11_property.h"
+
+namespace winsys {
+
+namespace {
+
+int index_of(Selection s)
+{
+    return s == Selection::clipboard ? 0 : 1;
+}
+
+// The text as STRING wants it: Latin-1, with what it cannot hold replaced.
+std::string to_latin1(std::string const& utf8, bool* lossless = nullptr)
+{
+    std::string out;
+    bool exact = true;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+        for (size_t k = 1; k < n && i + k < utf8.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += n;
+        if (cp <= 0xFF) {
+            out += static_cast<char>(cp);
+        } else {
+            out += '?';
+            exact = false;
+        }
+    }
+    if (lossless)
+        *lossless = exact;
+    return out;
+}
+
+std::string from_latin1(std::string const& latin1)
+{
+    std::string out;
+    for (unsigned char c : latin1) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Another client's UTF-8 is outside input: every invalid sequence becomes
+// U+FFFD, and the text ends at a character boundary within max bytes.
+std::string valid_utf8(std::string const& in, size_t max)
+{
+    static constexpr char replacement[] = "\xEF\xBF\xBD";
+    std::string out;
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(in[i]); };
+    for (size_t i = 0; i < in.size();) {
+        unsigned char c = byte(i);
+        size_t n = 0;
+        char32_t cp = 0, min = 0;
+        if (c < 0x80)
+            n = 1, cp = c;
+        else if (c >= 0xC2 && c < 0xE0)
+            n = 2, cp = c & 0x1F, min = 0x80;
+        else if (c >= 0xE0 && c < 0xF0)
+            n = 3, cp = c & 0x0F, min = 0x800;
+        else if (c >= 0xF0 && c < 0xF5)
+            n = 4, cp = c & 0x07, min = 0x10000;
+        bool ok = n > 0 && i + n <= in.size();
+        for (size_t k = 1; ok && k < n; ++k) {
+            ok = (byte(i + k) & 0xC0) == 0x80;
+            cp = (cp << 6) | (byte(i + k) & 0x3F);
+        }
+        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp < 0xE000);
+        size_t take = ok ? n : 1;
+        size_t grow = ok ? n : 3;
+        if (out.size() + grow > max)
+            break;
+        if (ok)
+            out.append(in, i, n);
+        else
+            out += replacement;
+        i += take;
+    }
+    return out;
+}
+
+} // namespace
+
+X11Clipboard::X11Clipboard(X11Display& display) : m_display(display), m_dpy(display.dpy())
+{
+    // ICCCM 2.5: larger than one request goes in INCR pieces. A quarter of a
+    // megabyte is also kind to clients that read properties in one go.
+    long max = XMaxRequestSize(m_dpy) * 4 - 256;
+    m_chunk = static_cast<size_t>(std::clamp(max, 4096L, 256L * 1024));
+}
+
+X11Clipboard::~X11Clipboard()
+{
+    if (m_window && !m_display.lost())
+        XDestroyWindow(m_dpy, m_window);
+}
+
+void X11Clipboard::abandon()
+{
+    m_window = None;
+    m_outgoing.clear();
+    m_incoming.clear();
+}
+
+::Window X11Clipboard::window()
+{
+    if (!m_window) {
+        XSetWindowAttributes a{};
+        a.event_mask = PropertyChangeMask;
+        m_window = XCreateWindow(m_dpy, m_display.root(), -10, -10, 1, 1, 0, 0, InputOnly,
+                                 CopyFromParent, CWEventMask, &a);
+    }
+    return m_window;
+}
+
+Atom X11Clipboard::atom_of(Selection s) const
+{
+    return s == Selection::clipboard ? m_display.atoms().CLIPBOARD : XA_PRIMARY;
+}
+
+Atom X11Clipboard::property_of(Selection s) const
+{
+    return s == Selection::clipboard ? m_display.atoms().WINSYS_CLIPBOARD
+                                     : m_display.atoms().WINSYS_PRIMARY;
+}
+
+std::optional<Selection> X11Clipboard::selection_of(Atom a) const
+{
+    if (a == m_display.atoms().CLIPBOARD)
+        return Selection::clipboard;
+    if (a == XA_PRIMARY)
+        return Selection::primary;
+    return std::nullopt;
+}
+
+void X11Clipboard::set(Selection which, std::string utf8, std::uint32_t time)
+{
+    Owned& o = m_owned[index_of(which)];
+    Atom selection = atom_of(which);
+    bool had = o.owned;
+    XSetSelectionOwner(m_dpy, selection, window(), time ? time : CurrentTime);
+    // ICCCM 2.1: the request loses to a later owner; only the server knows.
+    if (!had && XGetSelectionOwner(m_dpy, selection) != m_window) {
+        o = {};
+        return;
+    }
+    o.text = std::move(utf8);
+    o.since = time ? time : CurrentTime;
+    o.owned = true;
+}
+
+void X11Clipboard::clear(Selection which)
+{
+    Owned& o = m_owned[index_of(which)];
+    if (!o.owned)
+        return;
+    XSetSelectionOwner(m_dpy, atom_of(which), None, m_display.last_time());
+    o = {};
+}
+
+void X11Clipboard::request(Selection which, TopLevelId requestor)
+{
+    // A newer request replaces one still waiting for the same selection.
+    std::erase_if(m_incoming, [which](Incoming const& in) { return in.which == which; });
+    Owned const& o = m_owned[index_of(which)];
+    if (o.owned) {
+        DisplayEvent e;
+        e.kind = EventKind::selection_data;
+        e.window = requestor;
+        e.selection = which;
+        e.text = valid_utf8(o.text, max_paste_bytes);
+        m_display.push(e);
+        return;
+    }
+    Incoming& in = m_incoming.emplace_back();
+    in.which = which;
+    in.requestor = requestor;
+    ask(in, m_display.atoms().UTF8_STRING);
+}
+
+void X11Clipboard::ask(Incoming& in, Atom target)
+{
+    in.target = target;
+    in.incr = false;
+    in.data.clear();
+    in.deadline = Clock::now() + patience;
+    XDeleteProperty(m_dpy, window(), property_of(in.which));
+    Time t = m_display.last_time();
+    XConvertSelection(m_dpy, atom_of(in.which), target, property_of(in.which), m_window,
+                      t ? t : CurrentTime);
+}
+
+void X11Clipboard::handle(XEvent& ev)
+{
+    switch (ev.type) {
+    case SelectionRequest:
+        answer(ev.xselectionrequest);
+        break;
+    case SelectionNotify:
+        on_selection_notify(ev.xselection);
+        break;
+    case SelectionClear: {
+        auto which = selection_of(ev.xselectionclear.selection);
+        if (!which || ev.xselectionclear.window != m_window)
+            break;
+        Owned& o = m_owned[index_of(*which)];
+        if (!o.owned)
+            break;
+        o = {};
+        DisplayEvent e;
+        e.kind = EventKind::selection_lost;
+        e.selection = *which;
+        e.timestamp = static_cast<std::uint32_t>(ev.xselectionclear.time);
+        m_display.push(e);
+        break;
+    }
+    case PropertyNotify:
+        on_property(ev.xproperty);
+        break;
+    case DestroyNotify: {
+        ::Window gone = ev.xdestroywindow.window;
+        std::erase_if(m_outgoing, [gone](Outgoing const& o) { return o.requestor == gone; });
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void X11Clipboard::answer(XSelectionRequestEvent const& req)
+{
+    X11Atoms const& at = m_display.atoms();
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = req.requestor;
+    reply.xselection.selection = req.selection;
+    reply.xselection.target = req.target;
+    reply.xselection.property = None;
+    reply.xselection.time = req.time;
+
+    auto which = selection_of(req.selection);
+    // ICCCM 2.2: refuse requests for a time before we owned the selection.
+    bool ours = which && m_owned[index_of(*which)].owned && req.owner == m_window &&
+                (req.time == CurrentTime || m_owned[index_of(*which)].since == CurrentTime ||
+                 req.time >= m_owned[index_of(*which)].since);
+    // Obsolete clients name no property: the target is used for it.
+    Atom property = req.property ? req.property : req.target;
+    if (ours) {
+        if (req.target == at.MULTIPLE) {
+            if (req.property) {
+                X11Property pairs = X11Property::read(m_dpy, req.requestor, req.property, 4096);
+                if (pairs.format == 32 && pairs.longs.size() % 2 == 0) {
+                    std::vector<long> v = pairs.longs;
+                    for (size_t i = 0; i + 1 < v.size(); i += 2)
+                        if (!convert(*which, static_cast<Atom>(v[i]), req.requestor,
+                                     static_cast<Atom>(v[i + 1])))
+                            v[i + 1] = None;
+                    XChangeProperty(m_dpy, req.requestor, req.property, at.ATOM_PAIR, 32,
+                                    PropModeReplace, reinterpret_cast<unsigned char*>(v.data()),
+                                    static_cast<int>(v.size()));
+                    reply.xselection.property = req.property;
+                }
+            }
+        } else if (convert(*which, req.target, req.requestor, property)) {
+            reply.xselection.property = property;
+        }
+    }
+    XSendEvent(m_dpy, req.requestor, False, NoEventMask, &reply);
+}
+
+bool X11Clipboard::convert(Selection which, Atom target, ::Window requestor, Atom property)
+{
+    X11Atoms const& at = m_display.atoms();
+    Owned const& o = m_owned[index_of(which)];
+    if (target == at.TARGETS) {
+        std::vector<long> targets{
+            static_cast<long>(at.TARGETS),   static_cast<long>(at.MULTIPLE),
+            static_cast<long>(at.TIMESTAMP), static_cast<long>(at.UTF8_STRING),
+            static_cast<long>(XA_STRING),    static_cast<long>(at.TEXT)};
+        XChangeProperty(m_dpy, requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(targets.data()),
+                        static_cast<int>(targets.size()));
+        return true;
+    }
+    if (target == at.TIMESTAMP) {
+        long t = static_cast<long>(o.since);
+        XChangeProperty(m_dpy, requestor, property, XA_INTEGER, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&t), 1);
+        return true;
+    }
+    if (target == at.UTF8_STRING) {
+        send_text(requestor, property, at.UTF8_STRING, o.text);
+        return true;
+    }
+    if (target == XA_STRING || target == at.TEXT) {
+        // TEXT lets the owner choose: STRING when nothing is lost.
+        bool lossless = true;
+        std::string latin1 = to_latin1(o.text, &lossless);
+        if (target == at.TEXT && !lossless)
+            send_text(requestor, property, at.UTF8_STRING, o.text);
+        else
+            send_text(requestor, property, XA_STRING, std::move(latin1));
+        return true;
+    }
+    return false;
+}
+
+void X11Clipboard::send_text(::Window requestor, Atom property, Atom type, std::string data)
+{
+    if (data.size() <= m_chunk) {
+        XChangeProperty(m_dpy, requestor, property, type, 8, PropModeReplace,
+                        reinterpret_cast<unsigned char const*>(data.data()),
+                        static_cast<int>(data.size()));
+        return;
+    }
+    // INCR (ICCCM 2.7.2): the size now, then a piece each time the requestor
+    // deletes the property, then an empty piece.
+    std::erase_if(m_outgoing, [&](Outgoing const& o) {
+        return o.requestor == requestor && o.property == property;
+    });
+    XSelectInput(m_dpy, requestor, PropertyChangeMask | StructureNotifyMask);
+    long size = static_cast<long>(data.size());
+    XChangeProperty(m_dpy, requestor, property, m_display.atoms().INCR, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&size), 1);
+    Outgoing& out = m_outgoing.emplace_back();
+    out.requestor = requestor;
+    out.property = property;
+    out.type = type;
+    out.data = std::move(data);
+    out.deadline = Clock::now() + patience;
+}
+
+void X11Clipboard::continue_outgoing(Outgoing& out)
+{
+    size_t n = std::min(m_chunk, out.data.size() - out.offset);
+    XChangeProperty(m_dpy, out.requestor, out.property, out.type, 8, PropModeReplace,
+                    reinterpret_cast<unsigned char const*>(out.data.data() + out.offset),
+                    static_cast<int>(n));
+    out.offset += n;
+    out.finished = n == 0;
+    out.deadline = Clock::now() + patience;
+}
+
+void X11Clipboard::forget_requestor_if_idle(::Window requestor)
+{
+    for (Outgoing const& o : m_outgoing)
+        if (o.requestor == requestor)
+            return;
+    if (!m_display.window_of(requestor))
+        XSelectInput(m_dpy, requestor, NoEventMask);
+}
+
+void X11Clipboard::on_property(XPropertyEvent const& ev)
+{
+    if (ev.state == PropertyDelete) {
+        for (auto it = m_outgoing.begin(); it != m_outgoing.end(); ++it) {
+            if (it->requestor != ev.window || it->property != ev.atom)
+                continue;
+            if (it->finished) {
+                ::Window requestor = it->requestor;
+                m_outgoing.erase(it);
+                forget_requestor_if_idle(requestor);
+            } else {
+                continue_outgoing(*it);
+            }
+            return;
+        }
+        return;
+    }
+    if (ev.window != m_window || ev.state != PropertyNewValue)
+        return;
+    for (auto it = m_incoming.begin(); it != m_incoming.end(); ++it) {
+        if (!it->incr || ev.atom != property_of(it->which))
+            continue;
+        size_t room = max_paste_bytes + 4 - std::min(it->data.size(), max_paste_bytes);
+        X11Property p = X11Property::read(m_dpy, m_window, ev.atom, static_cast<long>(room), true);
+        if (p.bytes_after)
+            XDeleteProperty(m_dpy, m_window, ev.atom); // the rest is more than we keep
+        it->deadline = Clock::now() + patience;
+        if (p.items == 0) {
+            finish(it, true);
+        } else {
+            take(*it, p.type, std::string(p.bytes.begin(), p.bytes.end()));
+            // Enough for anything we show: stop here. ICCCM has no way to
+            // cancel; the owner gives up when we no longer delete its pieces.
+            if (it->data.size() >= max_paste_bytes)
+                finish(it, true);
+        }
+        return;
+    }
+}
+
+void X11Clipboard::take(Incoming& in, Atom type, std::string const& bytes)
+{
+    std::string text = type == XA_STRING ? from_latin1(bytes) : bytes;
+    size_t room = max_paste_bytes + 4 - std::min(in.data.size(), max_paste_bytes);
+    in.data.append(text, 0, std::min(room, text.size()));
+}
+
+void X11Clipboard::on_selection_notify(XSelectionEvent const& ev)
+{
+    if (ev.requestor != m_window)
+        return;
+    auto which = selection_of(ev.selection);
+    if (!which)
+        return;
+    auto it = std::find_if(m_incoming.begin(), m_incoming.end(), [&](Incoming const& in) {
+        return in.which == *which && in.target == ev.target && !in.incr;
+    });
+    if (it == m_incoming.end())
+        return; // an answer to a request given up or replaced
+    if (ev.property == None) {
+        if (it->target == m_display.atoms().UTF8_STRING)
+            ask(*it, XA_STRING);
+        else
+            finish(it, false);
+        return;
+    }
+    X11Property p = X11Property::read(m_dpy, m_window, ev.property,
+                                      static_cast<long>(max_paste_bytes + 4), true);
+    if (p.type == m_display.atoms().INCR) {
+        // Deleting the property asks for the first piece.
+        it->incr = true;
+        it->deadline = Clock::now() + patience;
+        XDeleteProperty(m_dpy, m_window, ev.property);
+        return;
+    }
+    if (p.bytes_after)
+        XDeleteProperty(m_dpy, m_window, ev.property);
+    if (p.format != 8) {
+        finish(it, false);
+        return;
+    }
+    take(*it, p.type, std::string(p.bytes.begin(), p.bytes.end()));
+    finish(it, true);
+}
+
+void X11Clipboard::finish(std::list<Incoming>::iterator it, bool ok)
+{
+    DisplayEvent e;
+    e.kind = EventKind::selection_data;
+    e.window = it->requestor;
+    e.selection = it->which;
+    e.ok = ok;
+    if (ok)
+        e.text = valid_utf8(it->data, max_paste_bytes);
+    m_incoming.erase(it);
+    m_display.push(e);
+}
+
+std::optional<TimePoint> X11Clipboard::next_deadline() const
+{
+    std::optional<TimePoint> next;
+    for (Incoming const& in : m_incoming)
+        if (!next || in.deadline < *next)
+            next = in.deadline;
+    for (Outgoing const& out : m_outgoing)
+        if (!next || out.deadline < *next)
+            next = out.deadline;
+    return next;
+}
+
+void X11Clipboard::expire(TimePoint now)
+{
+    for (auto it = m_incoming.begin(); it != m_incoming.end();) {
+        auto next = std::next(it);
+        if (it->deadline <= now)
+            finish(it, false);
+        it = next;
+    }
+    for (auto it = m_outgoing.begin(); it != m_outgoing.end();) {
+        if (it->deadline <= now) {
+            ::Window requestor = it->requestor;
+            it = m_outgoing.erase(it);
+            forget_requestor_if_idle(requestor);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void X11Clipboard::hand_over()
+{
+    X11Atoms const& at = m_display.atoms();
+    if (!m_owned[0].owned || m_display.lost() ||
+        XGetSelectionOwner(m_dpy, at.CLIPBOARD_MANAGER) == None)
+        return;
+    Time t = m_display.last_time();
+    XConvertSelection(m_dpy, at.CLIPBOARD_MANAGER, at.SAVE_TARGETS, None, window(),
+                      t ? t : CurrentTime);
+    // The manager now asks us for the text like any requestor; serve it
+    // until it says it is done, for a bounded time since we are exiting.
+    TimePoint until = Clock::now() + std::chrono::milliseconds(1500);
+    Atom manager = at.CLIPBOARD_MANAGER;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0)
+            return;
+        XEvent ev;
+        bool got = m_display.wait_for_event(
+            [](XEvent const& e) {
+                return e.type == SelectionRequest || e.type == SelectionNotify ||
+                       e.type == PropertyNotify || e.type == DestroyNotify;
+            },
+            left, ev);
+        if (!got)
+            return;
+        if (ev.type == SelectionNotify && ev.xselection.selection == manager)
+            return;
+        handle(ev);
+    }
+}
+
+} // namespace winsys

@@ -1,0 +1,92 @@
+// The CLIPBOARD and PRIMARY selections by ICCCM 2, both ways, never blocking:
+// as owner we answer TARGETS, UTF8_STRING, STRING, TEXT, TIMESTAMP and
+// MULTIPLE, in INCR pieces when the text is large; as requestor we ask for
+// UTF8_STRING, then STRING, accept INCR, and give up on a silent owner.
+// Pasted text is kept to max_paste_bytes: nothing a single-line box shows
+// holds more, and a 100 MB clipboard then costs no more than that.
+#pragma once
+
+#include "winsys/x11/x11_xlib.h"
+
+#include <list>
+#include <optional>
+#include <string>
+
+#include "winsys/display.h"
+
+namespace winsys {
+
+class X11Display;
+
+class X11Clipboard {
+public:
+    static constexpr size_t max_paste_bytes = 1 << 20;
+    // How long an owner (or a requestor of ours) may stay silent mid-transfer.
+    static constexpr std::chrono::milliseconds patience{2000};
+
+    explicit X11Clipboard(X11Display&);
+    ~X11Clipboard();
+    X11Clipboard(X11Clipboard const&) = delete;
+    X11Clipboard& operator=(X11Clipboard const&) = delete;
+
+    void set(Selection, std::string utf8, std::uint32_t time);
+    void clear(Selection);
+    void request(Selection, TopLevelId requestor);
+    // Selection events, and property and destroy events of transfers.
+    void handle(XEvent&);
+    std::optional<TimePoint> next_deadline() const;
+    void expire(TimePoint now);
+    // At exit: gives the clipboard's text to a clipboard manager, if one
+    // runs, so that it outlives us (the freedesktop SAVE_TARGETS protocol).
+    void hand_over();
+    void abandon();
+
+private:
+    struct Owned {
+        std::string text;
+        Time since = CurrentTime;
+        bool owned = false;
+    };
+    struct Outgoing { // an INCR transfer to another client
+        ::Window requestor = None;
+        Atom property = None;
+        Atom type = None;
+        std::string data;
+        size_t offset = 0;
+        bool finished = false; // the closing empty piece is written
+        TimePoint deadline;
+    };
+    struct Incoming { // our request, waiting for the owner
+        Selection which = Selection::clipboard;
+        TopLevelId requestor = 0;
+        Atom target = None;
+        bool incr = false;
+        std::string data;
+        TimePoint deadline;
+    };
+
+    ::Window window();
+    Atom atom_of(Selection) const;
+    Atom property_of(Selection) const;
+    std::optional<Selection> selection_of(Atom) const;
+    void answer(XSelectionRequestEvent const&);
+    bool convert(Selection, Atom target, ::Window requestor, Atom property);
+    void send_text(::Window requestor, Atom property, Atom type, std::string data);
+    void on_selection_notify(XSelectionEvent const&);
+    void on_property(XPropertyEvent const&);
+    void continue_outgoing(Outgoing&);
+    void ask(Incoming&, Atom target);
+    void take(Incoming&, Atom type, std::string const& bytes);
+    void finish(std::list<Incoming>::iterator, bool ok);
+    void forget_requestor_if_idle(::Window);
+
+    X11Display& m_display;
+    ::Display* m_dpy;
+    ::Window m_window = None;
+    Owned m_owned[2];
+    std::list<Outgoing> m_outgoing;
+    std::list<Incoming> m_incoming;
+    size_t m_chunk = 0; // the largest property we write in one piece
+};
+
+} // namespace winsys

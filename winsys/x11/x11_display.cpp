@@ -1,0 +1,410 @@
+// Opening and closing the connection, Xlib's error handlers, what we learn of
+// the window manager, and the calls of the display interface, which mostly
+// hand over to the top-level they name. The event loop is x11_event_loop.cpp.
+#include "winsys/x11/x11_display.h"
+
+#include "winsys/x11/x11_xlib.h"
+#include <X11/Xatom.h>
+#include <X11/cursorfont.h>
+#ifdef WINSYS_HAVE_XCURSOR
+#include <X11/Xcursor/Xcursor.h>
+#endif
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "winsys/x11/x11_atoms.h"
+#include "winsys/x11/x11_clipboard.h"
+#include "winsys/x11/x11_keyboard.h"
+#include "winsys/x11/x11_property.h"
+#include "winsys/x11/x11_settings.h"
+#include "winsys/x11/x11_window.h"
+
+namespace winsys {
+
+namespace {
+
+// Xlib's error handlers are process-wide; they reach the one open display here.
+X11Display* g_display = nullptr;
+bool g_connection_lost = false; // set by the I/O error handlers, never cleared
+int g_errors_reported = 0;
+constexpr int max_errors_reported = 20;
+
+int on_x_error(::Display* dpy, XErrorEvent* e)
+{
+    // Windows of other clients (a selection requestor, the settings manager,
+    // the window manager's frame) can be destroyed between our learning of
+    // them and our request reaching the server. BadWindow and BadDrawable on
+    // a resource that is not one of our own live windows are that race, and
+    // harmless: the request had nothing left to act on.
+    if ((e->error_code == BadWindow || e->error_code == BadDrawable) &&
+        !(g_display && g_display->owns_live_resource(e->resourceid)))
+        return 0;
+    if (g_errors_reported >= max_errors_reported)
+        return 0;
+    char text[128] = {};
+    XGetErrorText(dpy, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "%s: X error: %s (request %d.%d, resource 0x%lx)%s\n",
+                 program_invocation_short_name, text, e->request_code, e->minor_code, e->resourceid,
+                 ++g_errors_reported == max_errors_reported ? "; further errors not shown" : "");
+    return 0;
+}
+
+int on_io_error(::Display*)
+{
+    // The server is gone. Xlib calls the exit handler below next.
+    g_connection_lost = true;
+    return 0;
+}
+
+void on_io_error_exit(::Display*, void*)
+{
+    // Returning, instead of exiting as Xlib's default does, leaves Xlib's
+    // calls failing quietly from now on; the event loop reports display_lost
+    // and the window system ends the run in order.
+    g_connection_lost = true;
+}
+
+} // namespace
+
+std::unique_ptr<Display> make_x11_display(std::string& error)
+{
+    return X11Display::open(error);
+}
+
+std::unique_ptr<X11Display> X11Display::open(std::string& error)
+{
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) {
+        error = "cannot open display: DISPLAY is not set";
+        return nullptr;
+    }
+    if (g_display) {
+        error = "the X display is already open";
+        return nullptr;
+    }
+    ::Display* dpy = XOpenDisplay(name);
+    if (!dpy) {
+        error = std::string("cannot open display \"") + name + "\"";
+        return nullptr;
+    }
+    std::unique_ptr<X11Display> display(new X11Display(dpy, name));
+    if (!display->init(error))
+        return nullptr;
+    return display;
+}
+
+X11Display::X11Display(::Display* dpy, std::string name) : m_dpy(dpy), m_name(std::move(name))
+{
+    g_display = this;
+    g_connection_lost = false;
+    g_errors_reported = 0;
+    XSetErrorHandler(on_x_error);
+    XSetIOErrorHandler(on_io_error);
+    XSetIOErrorExitHandler(m_dpy, on_io_error_exit, nullptr);
+    m_screen = DefaultScreen(m_dpy);
+    m_root = RootWindow(m_dpy, m_screen);
+    m_atoms = std::make_unique<X11Atoms>();
+}
+
+bool X11Display::init(std::string& error)
+{
+    if (!m_atoms->intern(m_dpy, m_screen) || lost()) {
+        error = "cannot talk to display \"" + m_name + "\"";
+        return false;
+    }
+    m_wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wake_fd < 0) {
+        error = std::string("cannot create an eventfd: ") + std::strerror(errno);
+        return false;
+    }
+    fcntl(ConnectionNumber(m_dpy), F_SETFD, FD_CLOEXEC);
+    if (const char* id = std::getenv("DESKTOP_STARTUP_ID"); id && *id)
+        m_startup_id = id;
+    learn_window_manager();
+    m_keyboard = std::make_unique<X11Keyboard>(*this);
+    m_clipboard = std::make_unique<X11Clipboard>(*this);
+    return !lost();
+}
+
+X11Display::~X11Display()
+{
+    if (lost()) {
+        abandon_all();
+    } else {
+        m_clipboard->hand_over();
+        m_clipboard.reset();
+        m_keyboard.reset();
+        m_windows.clear();
+        for (unsigned long c : m_cursors)
+            if (c)
+                XFreeCursor(m_dpy, c);
+    }
+    m_settings.reset();
+    m_clipboard.reset();
+    m_keyboard.reset();
+    m_windows.clear();
+    // After a lost connection XCloseDisplay sends nothing; it frees what
+    // Xlib holds and closes the socket.
+    XCloseDisplay(m_dpy);
+    if (m_wake_fd >= 0)
+        close(m_wake_fd);
+    g_display = nullptr;
+}
+
+void X11Display::abandon_all()
+{
+    for (auto& [id, w] : m_windows)
+        w->abandon();
+    if (m_keyboard)
+        m_keyboard->abandon();
+    if (m_clipboard)
+        m_clipboard->abandon();
+}
+
+bool X11Display::lost() const
+{
+    return g_connection_lost;
+}
+
+void X11Display::mark_lost()
+{
+    g_connection_lost = true;
+}
+
+std::string X11Display::name() const
+{
+    return "x11 " + m_name;
+}
+
+void X11Display::learn_window_manager()
+{
+    X11Atoms const& at = *m_atoms;
+    m_wm.running = XGetSelectionOwner(m_dpy, at.WM_S) != None;
+    // EWMH: the check window names itself, so a stale property left by a
+    // window manager that died is not mistaken for a live one.
+    std::vector<long> check = read_longs(m_dpy, m_root, at.NET_SUPPORTING_WM_CHECK, XA_WINDOW, 1);
+    if (check.size() == 1) {
+        auto w = static_cast<::Window>(check[0]);
+        std::vector<long> self = read_longs(m_dpy, w, at.NET_SUPPORTING_WM_CHECK, XA_WINDOW, 1);
+        m_wm.ewmh = self.size() == 1 && static_cast<::Window>(self[0]) == w;
+    }
+    if (m_wm.ewmh) {
+        m_wm.running = true;
+        std::vector<long> supported = read_longs(m_dpy, m_root, at.NET_SUPPORTED, XA_ATOM, 1024);
+        m_wm.requests_frame_extents =
+            std::find(supported.begin(), supported.end(),
+                      static_cast<long>(at.NET_REQUEST_FRAME_EXTENTS)) != supported.end();
+    }
+}
+
+X11Window* X11Display::window(TopLevelId id) const
+{
+    auto it = m_windows.find(id);
+    return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+X11Window* X11Display::window_of(unsigned long xid) const
+{
+    auto it = m_by_xid.find(xid);
+    return it == m_by_xid.end() ? nullptr : window(it->second);
+}
+
+bool X11Display::owns_live_resource(unsigned long xid) const
+{
+    return m_by_xid.count(xid) != 0;
+}
+
+X11Keyboard& X11Display::keyboard()
+{
+    return *m_keyboard;
+}
+
+void X11Display::push(DisplayEvent e)
+{
+    m_pending.push_back(std::move(e));
+}
+
+void X11Display::startup_complete()
+{
+    m_startup_id.clear();
+    unsetenv("DESKTOP_STARTUP_ID"); // so that nothing started from us inherits it
+}
+
+TopLevelId X11Display::create_top_level(TopLevelSpec const& spec)
+{
+    if (lost())
+        return 0;
+    TopLevelId id = m_next_id++;
+    auto w = std::make_unique<X11Window>(*this, id, spec);
+    if (!w->valid() || lost())
+        return 0;
+    m_by_xid[w->xid()] = id;
+    if (!spec.popup)
+        m_keyboard->add_window(w->xid(), id);
+    m_windows[id] = std::move(w);
+    return id;
+}
+
+void X11Display::destroy_top_level(TopLevelId id)
+{
+    X11Window* w = window(id);
+    if (!w)
+        return;
+    if (m_grab == id)
+        grab_pointer(id, false);
+    m_keyboard->remove_window(w->xid());
+    m_by_xid.erase(w->xid());
+    if (lost())
+        w->abandon();
+    m_windows.erase(id);
+    // Whatever it still had to say is of no interest now.
+    std::erase_if(m_pending, [id](DisplayEvent const& e) { return e.window == id; });
+}
+
+void X11Display::set_title(TopLevelId id, std::string_view utf8)
+{
+    if (X11Window* w = window(id); w && !lost())
+        w->set_title(utf8);
+}
+
+void X11Display::set_geometry(TopLevelId id, IRect outer)
+{
+    if (X11Window* w = window(id); w && !lost())
+        w->set_geometry(outer);
+}
+
+void X11Display::set_show_state(TopLevelId id, int show_command)
+{
+    if (X11Window* w = window(id); w && !lost())
+        w->set_show_state(show_command);
+}
+
+unsigned long X11Display::cursor(CursorShape shape)
+{
+    int index = shape == CursorShape::ibeam ? 1 : 0;
+    if (!m_cursors[index]) {
+#ifdef WINSYS_HAVE_XCURSOR
+        // The theme's names first, then the freedesktop ones.
+        char const* names[2][2] = {{"left_ptr", "default"}, {"xterm", "text"}};
+        for (char const* n : names[index])
+            if (!m_cursors[index])
+                m_cursors[index] = XcursorLibraryLoadCursor(m_dpy, n);
+#endif
+        if (!m_cursors[index])
+            m_cursors[index] = XCreateFontCursor(m_dpy, index ? XC_xterm : XC_left_ptr);
+    }
+    return m_cursors[index];
+}
+
+void X11Display::set_cursor(TopLevelId id, CursorShape shape)
+{
+    if (X11Window* w = window(id); w && !lost())
+        w->set_cursor(cursor(shape));
+}
+
+void X11Display::grab_pointer(TopLevelId id, bool grab)
+{
+    X11Window* w = window(id);
+    if (!w || lost())
+        return;
+    Time t = m_last_time ? m_last_time : CurrentTime;
+    if (grab) {
+        // Owner events: our own windows still get their events; everything
+        // outside them goes to the popup, which closes on a click there.
+        int status = XGrabPointer(m_dpy, w->xid(), True,
+                                  ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                                      EnterWindowMask | LeaveWindowMask,
+                                  GrabModeAsync, GrabModeAsync, None, None, t);
+        if (status == GrabSuccess)
+            m_grab = id;
+    } else if (m_grab) {
+        XUngrabPointer(m_dpy, t);
+        m_grab = 0;
+    }
+}
+
+void X11Display::set_text_input(TopLevelId id, IRect caret, bool active)
+{
+    if (X11Window* w = window(id); w && !lost())
+        m_keyboard->set_text_input(w->xid(), caret, active);
+}
+
+_cairo* X11Display::begin_paint(TopLevelId id)
+{
+    X11Window* w = window(id);
+    if (!w || lost())
+        return nullptr;
+    return w->surface().begin();
+}
+
+void X11Display::end_paint(TopLevelId id, IRect const& dirty)
+{
+    X11Window* w = window(id);
+    if (!w || lost())
+        return;
+    w->surface().end(dirty);
+    m_presented = true;
+}
+
+void X11Display::set_selection(Selection which, std::string utf8, std::uint32_t timestamp)
+{
+    if (!lost())
+        m_clipboard->set(which, std::move(utf8), timestamp ? timestamp : m_last_time);
+}
+
+void X11Display::clear_selection(Selection which)
+{
+    if (!lost())
+        m_clipboard->clear(which);
+}
+
+void X11Display::request_selection(Selection which, TopLevelId requestor)
+{
+    if (lost()) {
+        DisplayEvent e;
+        e.kind = EventKind::selection_data;
+        e.window = requestor;
+        e.selection = which;
+        e.ok = false;
+        push(e);
+        return;
+    }
+    m_clipboard->request(which, requestor);
+}
+
+void X11Display::ensure_settings() const
+{
+    if (m_settings)
+        return;
+    auto* self = const_cast<X11Display*>(this);
+    m_settings = std::make_unique<X11Settings>(*self);
+    if (!lost())
+        m_settings->refresh();
+}
+
+std::chrono::milliseconds X11Display::caret_blink_time() const
+{
+    ensure_settings();
+    if (m_settings->integer("Net/CursorBlink").value_or(1) == 0)
+        return std::chrono::milliseconds(0);
+    int t = m_settings->integer("Net/CursorBlinkTime").value_or(1200);
+    if (t <= 0)
+        return std::chrono::milliseconds(0);
+    return std::chrono::milliseconds(std::clamp(t, 100, 10000));
+}
+
+std::chrono::milliseconds X11Display::double_click_time() const
+{
+    ensure_settings();
+    int t = m_settings->integer("Net/DoubleClickTime").value_or(400);
+    return std::chrono::milliseconds(t > 0 ? std::clamp(t, 100, 5000) : 400);
+}
+
+} // namespace winsys

@@ -1,0 +1,129 @@
+// The X11 display: one connection through Xlib, one X window per top-level,
+// and an event loop that sleeps in poll() on the connection and a wake-up
+// eventfd. Everything the server says is turned into DisplayEvents here; the
+// window system never sees an X event. Work the first paint does not need
+// (the input method, desktop settings, cursors) is done at the first idle
+// moment or when first needed. Start reading at wait_event().
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "winsys/display.h"
+
+struct _XDisplay;
+union _XEvent;
+
+namespace winsys {
+
+// Opens the display named by $DISPLAY. On failure returns null and sets error
+// to one line naming the display.
+std::unique_ptr<Display> make_x11_display(std::string& error);
+
+struct X11Atoms;
+class X11Window;
+class X11Keyboard;
+class X11Clipboard;
+class X11Settings;
+
+// What we know of the window manager, learnt once when the connection opens.
+struct X11WindowManager {
+    bool running = false;                // someone owns WM_Sn
+    bool ewmh = false;                   // it names itself through _NET_SUPPORTING_WM_CHECK
+    bool requests_frame_extents = false; // it answers _NET_REQUEST_FRAME_EXTENTS
+    Insets last_extents;                 // what it last put around a normal window
+};
+
+class X11Display final : public Display {
+public:
+    static std::unique_ptr<X11Display> open(std::string& error);
+    ~X11Display() override;
+
+    // Display.
+    std::string name() const override;
+    TopLevelId create_top_level(TopLevelSpec const&) override;
+    void destroy_top_level(TopLevelId) override;
+    void set_title(TopLevelId, std::string_view utf8) override;
+    void set_geometry(TopLevelId, IRect outer) override;
+    void set_show_state(TopLevelId, int show_command) override;
+    void set_cursor(TopLevelId, CursorShape) override;
+    void grab_pointer(TopLevelId, bool grab) override;
+    void set_text_input(TopLevelId, IRect caret, bool active) override;
+    _cairo* begin_paint(TopLevelId) override;
+    void end_paint(TopLevelId, IRect const& dirty) override;
+    void set_selection(Selection, std::string utf8, std::uint32_t timestamp) override;
+    void clear_selection(Selection) override;
+    void request_selection(Selection, TopLevelId requestor) override;
+    Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) override;
+    void wake() override;
+    TimePoint now() const override { return Clock::now(); }
+    std::chrono::milliseconds caret_blink_time() const override;
+    std::chrono::milliseconds double_click_time() const override;
+
+    // For the display's own parts.
+    _XDisplay* dpy() const { return m_dpy; }
+    int screen() const { return m_screen; }
+    unsigned long root() const { return m_root; }
+    X11Atoms const& atoms() const { return *m_atoms; }
+    X11WindowManager& wm() { return m_wm; }
+    X11Keyboard& keyboard();
+    bool lost() const;
+    void push(DisplayEvent);
+    // The latest server time seen in an event; 0 before the first.
+    std::uint32_t last_time() const { return m_last_time; }
+    // Consumes the startup notification id: the first normal top-level shown
+    // takes it (empty when there is none, or it was taken).
+    std::string const& startup_id() const { return m_startup_id; }
+    void startup_complete();
+    // Waits at most timeout for an event that pred accepts, taking only that
+    // one from the queue; every other event stays queued, in order.
+    bool wait_for_event(std::function<bool(_XEvent const&)> pred, std::chrono::milliseconds timeout,
+                        _XEvent& out);
+    X11Window* window(TopLevelId) const;
+    X11Window* window_of(unsigned long xid) const;
+    // The theme's cursor for a shape, loaded when first wanted.
+    unsigned long cursor(CursorShape);
+    // Whether an X resource is one of ours that is still alive (the error
+    // handler needs to tell our mistakes from other clients' windows vanishing).
+    bool owns_live_resource(unsigned long xid) const;
+
+private:
+    X11Display(_XDisplay*, std::string name);
+    bool init(std::string& error);
+    void learn_window_manager();
+    void handle(_XEvent&);
+    void handle_client_message(_XEvent&, X11Window*);
+    void handle_pointer(_XEvent&, X11Window*);
+    void idle_setup();
+    void ensure_settings() const;
+    void abandon_all();
+    void mark_lost();
+
+    _XDisplay* m_dpy = nullptr;
+    std::string m_name;
+    int m_screen = 0;
+    unsigned long m_root = 0;
+    int m_wake_fd = -1;
+    std::unique_ptr<X11Atoms> m_atoms;
+    X11WindowManager m_wm;
+    std::map<TopLevelId, std::unique_ptr<X11Window>> m_windows;
+    std::unordered_map<unsigned long, TopLevelId> m_by_xid;
+    TopLevelId m_next_id = 1;
+    std::deque<DisplayEvent> m_pending;
+    std::unique_ptr<X11Keyboard> m_keyboard;
+    std::unique_ptr<X11Clipboard> m_clipboard;
+    mutable std::unique_ptr<X11Settings> m_settings; // read when first asked
+    unsigned long m_cursors[2] = {0, 0};
+    std::uint32_t m_last_time = 0;
+    std::string m_startup_id;
+    bool m_idle_setup_done = false;
+    bool m_presented = false; // something is on the screen: the first paint is over
+    bool m_lost_reported = false;
+    TopLevelId m_grab = 0;
+};
+
+} // namespace winsys

@@ -1,0 +1,342 @@
+// The event loop: everything Xlib has queued is turned into DisplayEvents
+// before sleeping, and the sleep is one poll() on the X connection and the
+// wake-up eventfd, until the caller's deadline (the next timer) or a pending
+// clipboard transfer's. Nothing else wakes the process.
+#include "winsys/x11/x11_xlib.h"
+#include <poll.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "winsys/x11/x11_atoms.h"
+#include "winsys/x11/x11_clipboard.h"
+#include "winsys/x11/x11_display.h"
+#include "winsys/x11/x11_keyboard.h"
+#include "winsys/x11/x11_settings.h"
+#include "winsys/x11/x11_window.h"
+
+namespace winsys {
+
+namespace {
+
+int poll_timeout(std::optional<TimePoint> until)
+{
+    if (!until)
+        return -1;
+    auto left = *until - Clock::now();
+    if (left <= Clock::duration::zero())
+        return 0;
+    // Rounded up: waking a little early would only mean another sleep.
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return static_cast<int>(std::min<std::int64_t>(ms, 24 * 3600 * 1000));
+}
+
+std::optional<TimePoint> earliest(std::optional<TimePoint> a, std::optional<TimePoint> b)
+{
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    return std::min(*a, *b);
+}
+
+std::uint32_t event_time(XEvent const& ev)
+{
+    switch (ev.type) {
+    case KeyPress:
+    case KeyRelease:
+        return static_cast<std::uint32_t>(ev.xkey.time);
+    case ButtonPress:
+    case ButtonRelease:
+        return static_cast<std::uint32_t>(ev.xbutton.time);
+    case MotionNotify:
+        return static_cast<std::uint32_t>(ev.xmotion.time);
+    case EnterNotify:
+    case LeaveNotify:
+        return static_cast<std::uint32_t>(ev.xcrossing.time);
+    case PropertyNotify:
+        return static_cast<std::uint32_t>(ev.xproperty.time);
+    default:
+        return 0;
+    }
+}
+
+unsigned modifiers_of(unsigned state)
+{
+    return ((state & ShiftMask) ? mod_shift : 0) | ((state & ControlMask) ? mod_control : 0) |
+           ((state & Mod1Mask) ? mod_alt : 0);
+}
+
+} // namespace
+
+Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint> deadline)
+{
+    for (;;) {
+        if (!m_pending.empty()) {
+            out = std::move(m_pending.front());
+            m_pending.pop_front();
+            return Wait::event;
+        }
+        if (lost()) {
+            if (m_lost_reported)
+                return Wait::gone;
+            m_lost_reported = true;
+            out = DisplayEvent{};
+            out.kind = EventKind::display_lost;
+            return Wait::event;
+        }
+        // XPending flushes what we asked for and reads without blocking.
+        if (XPending(m_dpy) > 0) {
+            XEvent ev;
+            XNextEvent(m_dpy, &ev);
+            handle(ev);
+            continue;
+        }
+        if (lost())
+            continue;
+        TimePoint now = Clock::now();
+        m_clipboard->expire(now);
+        if (!m_pending.empty())
+            continue;
+        if (deadline && *deadline <= now)
+            return Wait::timeout;
+        if (m_presented && !m_idle_setup_done) {
+            idle_setup();
+            continue;
+        }
+
+        pollfd fds[2] = {{ConnectionNumber(m_dpy), POLLIN, 0}, {m_wake_fd, POLLIN, 0}};
+        int n = poll(fds, 2, poll_timeout(earliest(deadline, m_clipboard->next_deadline())));
+        if (n < 0)
+            continue; // EINTR: look again
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count;
+            while (read(m_wake_fd, &count, sizeof count) > 0) {
+            }
+            return Wait::timeout;
+        }
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            // Reading makes Xlib notice and call the I/O error handlers.
+            XEventsQueued(m_dpy, QueuedAfterReading);
+            if (!lost())
+                mark_lost(); // a socket Xlib does not see as broken: do not spin on it
+        }
+    }
+}
+
+void X11Display::wake()
+{
+    std::uint64_t one = 1;
+    // A full counter already wakes the loop; nothing more to do then.
+    [[maybe_unused]] ssize_t n = write(m_wake_fd, &one, sizeof one);
+}
+
+// Done once, at the first moment with nothing to do after the first paint:
+// opening an input method reads the locale's whole Compose table, and none
+// of this is needed to put the window on the screen.
+void X11Display::idle_setup()
+{
+    m_idle_setup_done = true;
+    m_keyboard->open();
+    ensure_settings();
+}
+
+bool X11Display::wait_for_event(std::function<bool(XEvent const&)> pred,
+                                std::chrono::milliseconds timeout, XEvent& out)
+{
+    TimePoint until = Clock::now() + timeout;
+    auto predicate = [](::Display*, XEvent* ev, XPointer arg) -> Bool {
+        return (*reinterpret_cast<std::function<bool(XEvent const&)>*>(arg))(*ev) ? True : False;
+    };
+    for (;;) {
+        if (lost())
+            return false;
+        // XCheckIfEvent looks at the queue, reads what has arrived and flushes.
+        if (XCheckIfEvent(m_dpy, &out, predicate, reinterpret_cast<XPointer>(&pred)))
+            return true;
+        int ms = poll_timeout(until);
+        if (ms == 0)
+            return false;
+        pollfd p{ConnectionNumber(m_dpy), POLLIN, 0};
+        if (poll(&p, 1, ms) > 0)
+            XEventsQueued(m_dpy, QueuedAfterReading);
+    }
+}
+
+void X11Display::handle(XEvent& ev)
+{
+    if (std::uint32_t t = event_time(ev))
+        m_last_time = t;
+    // The input method sees everything first: it may take key presses
+    // (dead keys, compose, preedit) and its own protocol messages.
+    if (m_keyboard->filter(ev))
+        return;
+    X11Window* w = window_of(ev.xany.window);
+    switch (ev.type) {
+    case KeyPress:
+    case KeyRelease:
+        if (w)
+            m_keyboard->key(ev.xkey, w->id());
+        break;
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case EnterNotify:
+    case LeaveNotify:
+        if (w)
+            handle_pointer(ev, w);
+        break;
+    case FocusIn:
+    case FocusOut:
+        // Grabs (a window manager's Alt+Tab, a menu) move the keyboard
+        // without moving the focus; pointer-root focus is not ours either.
+        if (w && ev.xfocus.mode != NotifyGrab && ev.xfocus.mode != NotifyUngrab &&
+            ev.xfocus.detail != NotifyPointer && ev.xfocus.detail != NotifyPointerRoot &&
+            ev.xfocus.detail != NotifyDetailNone) {
+            bool in = ev.type == FocusIn;
+            m_keyboard->focus(w->xid(), in);
+            w->on_focus(in);
+        }
+        break;
+    case Expose:
+        if (w) {
+            IRect r{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
+                    ev.xexpose.y + ev.xexpose.height};
+            if (!w->surface().expose(r)) {
+                DisplayEvent e;
+                e.kind = EventKind::expose;
+                e.window = w->id();
+                e.content = r;
+                push(e);
+            }
+        }
+        break;
+    case ConfigureNotify:
+        if (w)
+            w->on_configure(ev.xconfigure);
+        break;
+    case ReparentNotify:
+        if (w)
+            w->on_reparent(ev.xreparent);
+        break;
+    case MapNotify:
+    case UnmapNotify:
+        if (w && ev.xany.window == w->xid())
+            w->on_map(ev.type == MapNotify);
+        break;
+    case PropertyNotify:
+        if (w)
+            w->on_property(ev.xproperty);
+        m_clipboard->handle(ev);
+        if (m_settings)
+            m_settings->handle(ev);
+        break;
+    case ClientMessage:
+        handle_client_message(ev, w);
+        break;
+    case SelectionRequest:
+    case SelectionNotify:
+    case SelectionClear:
+        m_clipboard->handle(ev);
+        break;
+    case DestroyNotify:
+        m_clipboard->handle(ev);
+        if (m_settings)
+            m_settings->handle(ev);
+        break;
+    case MappingNotify:
+        m_keyboard->mapping_changed(ev.xmapping);
+        break;
+    default:
+        break;
+    }
+}
+
+void X11Display::handle_client_message(XEvent& ev, X11Window* w)
+{
+    X11Atoms const& at = *m_atoms;
+    XClientMessageEvent& cm = ev.xclient;
+    if (cm.message_type == at.MANAGER) {
+        if (m_settings)
+            m_settings->handle(ev);
+        return;
+    }
+    if (!w || cm.message_type != at.WM_PROTOCOLS || cm.format != 32)
+        return;
+    auto protocol = static_cast<Atom>(cm.data.l[0]);
+    if (protocol == at.WM_DELETE_WINDOW) {
+        DisplayEvent e;
+        e.kind = EventKind::close_request;
+        e.window = w->id();
+        e.timestamp = static_cast<std::uint32_t>(cm.data.l[1]);
+        if (e.timestamp)
+            m_last_time = e.timestamp;
+        push(e);
+    } else if (protocol == at.NET_WM_PING) {
+        // EWMH: the same message back to the root window says we are alive.
+        XEvent reply = ev;
+        reply.xclient.window = m_root;
+        XSendEvent(m_dpy, m_root, False, SubstructureNotifyMask | SubstructureRedirectMask, &reply);
+    }
+}
+
+void X11Display::handle_pointer(XEvent& ev, X11Window* w)
+{
+    DisplayEvent e;
+    e.window = w->id();
+    switch (ev.type) {
+    case ButtonPress:
+    case ButtonRelease: {
+        XButtonEvent const& b = ev.xbutton;
+        e.x = b.x;
+        e.y = b.y;
+        e.modifiers = modifiers_of(b.state);
+        e.timestamp = static_cast<std::uint32_t>(b.time);
+        e.button = static_cast<int>(b.button);
+        if (b.button >= 1 && b.button <= 3)
+            e.kind = ev.type == ButtonPress ? EventKind::mouse_down : EventKind::mouse_up;
+        else if ((b.button == 4 || b.button == 5) && ev.type == ButtonPress)
+            e.kind = EventKind::wheel;
+        else
+            return; // horizontal wheel and extra buttons: nothing uses them
+        break;
+    }
+    case MotionNotify: {
+        // Only the latest position matters when several have queued up.
+        XEvent next;
+        while (XEventsQueued(m_dpy, QueuedAlready) > 0) {
+            XPeekEvent(m_dpy, &next);
+            if (next.type != MotionNotify || next.xmotion.window != ev.xmotion.window)
+                break;
+            XNextEvent(m_dpy, &ev);
+        }
+        XMotionEvent const& m = ev.xmotion;
+        e.kind = EventKind::mouse_move;
+        e.x = m.x;
+        e.y = m.y;
+        e.modifiers = modifiers_of(m.state);
+        e.timestamp = static_cast<std::uint32_t>(m.time);
+        m_last_time = e.timestamp;
+        break;
+    }
+    case EnterNotify:
+    case LeaveNotify: {
+        XCrossingEvent const& c = ev.xcrossing;
+        // Entering counts as a move, so the cursor is right at once.
+        if (ev.type == LeaveNotify && c.mode != NotifyNormal)
+            return;
+        e.kind = ev.type == EnterNotify ? EventKind::mouse_move : EventKind::mouse_leave;
+        e.x = c.x;
+        e.y = c.y;
+        e.modifiers = modifiers_of(c.state);
+        e.timestamp = static_cast<std::uint32_t>(c.time);
+        break;
+    }
+    default:
+        return;
+    }
+    push(e);
+}
+
+} // namespace winsys

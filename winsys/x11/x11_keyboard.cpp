@@ -1,0 +1,617 @@
+// Keyboard input through XIM. Without a server, Xlib's built-in method
+// ("@im=none") still handles dead keys and the locale's Compose table; with
+// one, its preedit is drawn by the window system (on-the-spot callbacks) and
+// its commits arrive as key events with keycode 0. Text is taken with
+// Xutf8LookupString, which gives UTF-8 whatever the locale's encoding.
+#include "winsys/x11/x11_keyboard.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string_view>
+#include <vector>
+
+#include "winsys/constants.h"
+#include "winsys/x11/x11_display.h"
+#include "winsys/x11/x11_window.h"
+
+namespace winsys {
+
+struct X11Keyboard::Context {
+    X11Keyboard* keyboard = nullptr;
+    ::Window xid = None;
+    TopLevelId window = 0;
+    XIC xic = nullptr;
+    bool focused = false;
+    bool active = false; // an edit box has the focus
+    XPoint spot{-1, -1};
+    std::u32string preedit;
+    int caret = 0;
+    XICCallback start{}, done{}, draw{}, caret_moved{};
+};
+
+namespace {
+
+bool is_c_locale(const char* name)
+{
+    return !name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+}
+
+void append_utf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x110000) {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The text of an XIMText: wide characters, or the locale's multibyte
+// encoding; glibc's wchar_t is UCS-4 in every locale.
+std::u32string decode(XIMText const* text)
+{
+    std::u32string out;
+    if (!text)
+        return out;
+    if (text->encoding_is_wchar) {
+        if (text->string.wide_char)
+            for (unsigned short i = 0; i < text->length && text->string.wide_char[i]; ++i)
+                out += static_cast<char32_t>(text->string.wide_char[i]);
+        return out;
+    }
+    char const* s = text->string.multi_byte;
+    if (!s)
+        return out;
+    std::mbstate_t st{};
+    size_t left = std::strlen(s);
+    while (left && out.size() < text->length) {
+        wchar_t wc;
+        size_t n = std::mbrtowc(&wc, s, left, &st);
+        if (n == 0 || n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2))
+            break;
+        out += static_cast<char32_t>(wc);
+        s += n;
+        left -= n;
+    }
+    return out;
+}
+
+// One place that tells the window system what is being composed.
+void send_preedit(X11Keyboard::Context& c)
+{
+    DisplayEvent e;
+    e.kind = EventKind::preedit;
+    e.window = c.window;
+    for (int i = 0; i < static_cast<int>(c.preedit.size()); ++i) {
+        if (i == c.caret)
+            e.preedit_caret = static_cast<int>(e.text.size());
+        append_utf8(e.text, c.preedit[static_cast<size_t>(i)]);
+    }
+    if (c.caret >= static_cast<int>(c.preedit.size()))
+        e.preedit_caret = static_cast<int>(e.text.size());
+    c.keyboard->display().push(e);
+}
+
+int preedit_start(XIC, XPointer client, XPointer)
+{
+    auto* c = reinterpret_cast<X11Keyboard::Context*>(client);
+    c->preedit.clear();
+    c->caret = 0;
+    return -1; // no limit on the preedit's length
+}
+
+int preedit_done(XIC, XPointer client, XPointer)
+{
+    auto* c = reinterpret_cast<X11Keyboard::Context*>(client);
+    c->preedit.clear();
+    c->caret = 0;
+    send_preedit(*c);
+    return 0;
+}
+
+int preedit_draw(XIC, XPointer client, XPointer call)
+{
+    auto* c = reinterpret_cast<X11Keyboard::Context*>(client);
+    auto* d = reinterpret_cast<XIMPreeditDrawCallbackStruct*>(call);
+    if (!d)
+        return 0;
+    // The input method's offsets are outside input: clamp them.
+    size_t size = c->preedit.size();
+    size_t first = static_cast<size_t>(std::clamp(d->chg_first, 0, static_cast<int>(size)));
+    size_t length =
+        static_cast<size_t>(std::clamp(d->chg_length, 0, static_cast<int>(size - first)));
+    // A text without a string changes only how the characters look.
+    if (!d->text || d->text->string.multi_byte)
+        c->preedit.replace(first, length, decode(d->text));
+    c->caret = std::clamp(d->caret, 0, static_cast<int>(c->preedit.size()));
+    send_preedit(*c);
+    return 0;
+}
+
+int preedit_caret(XIC, XPointer client, XPointer call)
+{
+    auto* c = reinterpret_cast<X11Keyboard::Context*>(client);
+    auto* d = reinterpret_cast<XIMPreeditCaretCallbackStruct*>(call);
+    if (!d)
+        return 0;
+    int size = static_cast<int>(c->preedit.size());
+    switch (d->direction) {
+    case XIMForwardChar:
+        c->caret += 1;
+        break;
+    case XIMBackwardChar:
+        c->caret -= 1;
+        break;
+    case XIMLineStart:
+        c->caret = 0;
+        break;
+    case XIMLineEnd:
+        c->caret = size;
+        break;
+    case XIMAbsolutePosition:
+        c->caret = d->position;
+        break;
+    default:
+        break;
+    }
+    c->caret = std::clamp(c->caret, 0, size);
+    d->position = c->caret;
+    send_preedit(*c);
+    return 0;
+}
+
+// Maps the non-character keys; letters and digits are done apart.
+unsigned special_key(KeySym s)
+{
+    if (s >= XK_F1 && s <= XK_F24)
+        return static_cast<unsigned>(VK_F1 + (s - XK_F1));
+    switch (s) {
+    case XK_BackSpace:
+        return VK_BACK;
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+    case XK_KP_Tab:
+        return VK_TAB;
+    case XK_Return:
+    case XK_KP_Enter:
+        return VK_RETURN;
+    case XK_Shift_L:
+    case XK_Shift_R:
+        return VK_SHIFT;
+    case XK_Control_L:
+    case XK_Control_R:
+        return VK_CONTROL;
+    case XK_Alt_L:
+    case XK_Alt_R:
+    case XK_Meta_L:
+    case XK_Meta_R:
+        return VK_MENU;
+    case XK_Escape:
+        return VK_ESCAPE;
+    case XK_space:
+    case XK_KP_Space:
+        return VK_SPACE;
+    case XK_Prior:
+    case XK_KP_Prior:
+        return VK_PRIOR;
+    case XK_Next:
+    case XK_KP_Next:
+        return VK_NEXT;
+    case XK_End:
+    case XK_KP_End:
+        return VK_END;
+    case XK_Home:
+    case XK_KP_Home:
+        return VK_HOME;
+    case XK_Left:
+    case XK_KP_Left:
+        return VK_LEFT;
+    case XK_Up:
+    case XK_KP_Up:
+        return VK_UP;
+    case XK_Right:
+    case XK_KP_Right:
+        return VK_RIGHT;
+    case XK_Down:
+    case XK_KP_Down:
+        return VK_DOWN;
+    case XK_Insert:
+    case XK_KP_Insert:
+        return VK_INSERT;
+    case XK_Delete:
+    case XK_KP_Delete:
+        return VK_DELETE;
+    case XK_Menu:
+        return VK_APPS;
+    default:
+        return 0;
+    }
+}
+
+unsigned latin_key(KeySym s)
+{
+    if (s >= XK_a && s <= XK_z)
+        return static_cast<unsigned>('A' + (s - XK_a));
+    if (s >= XK_A && s <= XK_Z)
+        return static_cast<unsigned>(s);
+    if (s >= XK_0 && s <= XK_9)
+        return static_cast<unsigned>(s);
+    return 0;
+}
+
+// What XLookupString gives (Latin-1), as UTF-8, for when no input method
+// could be opened; keysyms beyond Latin-1 that carry a code point too.
+std::string fallback_text(char const* buf, int n, KeySym sym)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        append_utf8(out, static_cast<unsigned char>(buf[i]));
+    if (out.empty() && (sym & 0xFF000000) == 0x01000000)
+        append_utf8(out, static_cast<char32_t>(sym & 0x00FFFFFF));
+    return out;
+}
+
+} // namespace
+
+X11Keyboard::X11Keyboard(X11Display& display) : m_display(display), m_dpy(display.dpy()) {}
+
+X11Keyboard::~X11Keyboard()
+{
+    close_im();
+}
+
+void X11Keyboard::abandon()
+{
+    for (auto& [xid, c] : m_contexts)
+        c->xic = nullptr;
+    m_im = nullptr;
+    m_watching_server = false;
+}
+
+void X11Keyboard::choose_locale()
+{
+    // Xlib's input methods work in the C library's locale. A program that
+    // never chose one runs in "C": take the user's, and when that is "C"
+    // too, its UTF-8 twin, so that composing is not limited to Latin-1.
+    if (is_c_locale(std::setlocale(LC_CTYPE, nullptr)))
+        std::setlocale(LC_CTYPE, "");
+    if (is_c_locale(std::setlocale(LC_CTYPE, nullptr)) || !XSupportsLocale())
+        if (!std::setlocale(LC_CTYPE, "C.UTF-8") || !XSupportsLocale())
+            std::setlocale(LC_CTYPE, "C");
+}
+
+void X11Keyboard::open()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    choose_locale();
+    // One press per key while it repeats, with no release in between.
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(m_dpy, True, &supported);
+    read_modifier_mapping();
+    open_im();
+}
+
+void X11Keyboard::open_im()
+{
+    if (!XSupportsLocale())
+        return;
+    char const* mods = std::getenv("XMODIFIERS");
+    bool names_server = mods && std::strstr(mods, "@im=") && !std::strstr(mods, "@im=none") &&
+                        !std::strstr(mods, "@im=local");
+    if (XSetLocaleModifiers(""))
+        m_im = XOpenIM(m_dpy, nullptr, nullptr, nullptr);
+    if (m_im && m_watching_server) {
+        XUnregisterIMInstantiateCallback(m_dpy, nullptr, nullptr, nullptr, im_instantiated,
+                                         reinterpret_cast<XPointer>(this));
+        m_watching_server = false;
+    }
+    if (!m_im) {
+        if (names_server && !m_watching_server)
+            m_watching_server =
+                XRegisterIMInstantiateCallback(m_dpy, nullptr, nullptr, nullptr, im_instantiated,
+                                               reinterpret_cast<XPointer>(this));
+        // The built-in method, until the server comes.
+        if (XSetLocaleModifiers("@im=none"))
+            m_im = XOpenIM(m_dpy, nullptr, nullptr, nullptr);
+    }
+    if (!m_im)
+        return;
+    XIMCallback destroyed{reinterpret_cast<XPointer>(this), im_destroyed};
+    XSetIMValues(m_im, XNDestroyCallback, &destroyed, nullptr);
+
+    XIMStyles* styles = nullptr;
+    m_style = 0;
+    if (!XGetIMValues(m_im, XNQueryInputStyle, &styles, nullptr) && styles) {
+        // On-the-spot first (the window system draws the preedit in the edit
+        // box), then the styles where the input method needs nothing from us.
+        XIMStyle const wanted[] = {
+            XIMPreeditCallbacks | XIMStatusNothing, XIMPreeditCallbacks | XIMStatusNone,
+            XIMPreeditNothing | XIMStatusNothing,   XIMPreeditNothing | XIMStatusNone,
+            XIMPreeditNone | XIMStatusNothing,      XIMPreeditNone | XIMStatusNone,
+        };
+        for (XIMStyle w : wanted) {
+            for (unsigned short i = 0; i < styles->count_styles && !m_style; ++i)
+                if (styles->supported_styles[i] == w)
+                    m_style = w;
+            if (m_style)
+                break;
+        }
+        XFree(styles);
+    }
+    if (!m_style) {
+        XCloseIM(m_im);
+        m_im = nullptr;
+        return;
+    }
+    for (auto& [xid, c] : m_contexts)
+        create_ic(*c);
+}
+
+void X11Keyboard::close_im()
+{
+    for (auto& [xid, c] : m_contexts) {
+        if (c->xic)
+            XDestroyIC(c->xic);
+        c->xic = nullptr;
+    }
+    if (m_im)
+        XCloseIM(m_im);
+    m_im = nullptr;
+    if (m_watching_server)
+        XUnregisterIMInstantiateCallback(m_dpy, nullptr, nullptr, nullptr, im_instantiated,
+                                         reinterpret_cast<XPointer>(this));
+    m_watching_server = false;
+}
+
+void X11Keyboard::im_destroyed(XIM, XPointer client, XPointer)
+{
+    // The server went away and took every context with it. Reopened from
+    // the event loop, not from inside Xlib's call.
+    auto* self = reinterpret_cast<X11Keyboard*>(client);
+    for (auto& [xid, c] : self->m_contexts)
+        c->xic = nullptr;
+    self->m_im = nullptr;
+    self->m_reopen = true;
+}
+
+void X11Keyboard::im_instantiated(::Display*, XPointer client, XPointer)
+{
+    reinterpret_cast<X11Keyboard*>(client)->m_reopen = true;
+}
+
+void X11Keyboard::create_ic(Context& c)
+{
+    if (!m_im || c.xic)
+        return;
+    if (m_style & XIMPreeditCallbacks) {
+        c.start = {reinterpret_cast<XPointer>(&c), preedit_start};
+        c.done = {reinterpret_cast<XPointer>(&c), preedit_done};
+        c.draw = {reinterpret_cast<XPointer>(&c), preedit_draw};
+        c.caret_moved = {reinterpret_cast<XPointer>(&c), preedit_caret};
+        XPoint spot{0, 0};
+        XVaNestedList preedit =
+            XVaCreateNestedList(0, XNPreeditStartCallback, &c.start, XNPreeditDoneCallback, &c.done,
+                                XNPreeditDrawCallback, &c.draw, XNPreeditCaretCallback,
+                                &c.caret_moved, XNSpotLocation, &spot, nullptr);
+        c.xic = XCreateIC(m_im, XNInputStyle, m_style, XNClientWindow, c.xid, XNFocusWindow, c.xid,
+                          XNPreeditAttributes, preedit, nullptr);
+        XFree(preedit);
+    } else {
+        c.xic = XCreateIC(m_im, XNInputStyle, m_style, XNClientWindow, c.xid, XNFocusWindow, c.xid,
+                          nullptr);
+    }
+    if (!c.xic)
+        return;
+    // Some input methods want events we do not select (key releases).
+    long wanted = 0;
+    if (!XGetICValues(c.xic, XNFilterEvents, &wanted, nullptr) && (wanted & ~X11Window::event_mask))
+        XSelectInput(m_dpy, c.xid, X11Window::event_mask | wanted);
+    c.spot = {-1, -1};
+    if (c.focused)
+        XSetICFocus(c.xic);
+}
+
+void X11Keyboard::add_window(::Window xid, TopLevelId id)
+{
+    auto c = std::make_unique<Context>();
+    c->keyboard = this;
+    c->xid = xid;
+    c->window = id;
+    Context& ref = *c;
+    m_contexts[xid] = std::move(c);
+    create_ic(ref);
+}
+
+void X11Keyboard::remove_window(::Window xid)
+{
+    auto it = m_contexts.find(xid);
+    if (it == m_contexts.end())
+        return;
+    if (it->second->xic)
+        XDestroyIC(it->second->xic);
+    m_contexts.erase(it);
+}
+
+bool X11Keyboard::filter(XEvent& ev)
+{
+    if (m_reopen) {
+        m_reopen = false;
+        close_im();
+        open_im();
+    }
+    return XFilterEvent(&ev, None) == True;
+}
+
+void X11Keyboard::focus(::Window xid, bool in)
+{
+    if (in && !m_opened)
+        open();
+    auto it = m_contexts.find(xid);
+    if (it == m_contexts.end())
+        return;
+    Context& c = *it->second;
+    c.focused = in;
+    if (!c.xic)
+        return;
+    if (in)
+        XSetICFocus(c.xic);
+    else
+        XUnsetICFocus(c.xic);
+}
+
+void X11Keyboard::set_text_input(::Window xid, IRect caret, bool active)
+{
+    auto it = m_contexts.find(xid);
+    if (it == m_contexts.end())
+        return;
+    Context& c = *it->second;
+    bool was_active = c.active;
+    c.active = active;
+    if (!c.xic)
+        return;
+    if (was_active && !active && !c.preedit.empty()) {
+        // The edit box lost the focus mid-composition: drop what was composed.
+        if (char* rest = Xutf8ResetIC(c.xic))
+            XFree(rest);
+        c.preedit.clear();
+        c.caret = 0;
+    }
+    if (!active)
+        return;
+    // The input method puts its candidate window under the caret.
+    XPoint spot{static_cast<short>(caret.left), static_cast<short>(caret.bottom)};
+    if (spot.x == c.spot.x && spot.y == c.spot.y)
+        return;
+    c.spot = spot;
+    XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+    XSetICValues(c.xic, XNPreeditAttributes, preedit, nullptr);
+    XFree(preedit);
+}
+
+void X11Keyboard::read_modifier_mapping()
+{
+    // Alt is Mod1 on nearly every keyboard, but the mapping says for sure.
+    m_alt_mask = Mod1Mask;
+    XModifierKeymap* map = XGetModifierMapping(m_dpy);
+    if (!map)
+        return;
+    KeyCode alt = XKeysymToKeycode(m_dpy, XK_Alt_L);
+    for (int mod = Mod1MapIndex; mod <= Mod5MapIndex && alt; ++mod)
+        for (int k = 0; k < map->max_keypermod; ++k)
+            if (map->modifiermap[mod * map->max_keypermod + k] == alt)
+                m_alt_mask = 1u << mod;
+    XFreeModifiermap(map);
+}
+
+void X11Keyboard::mapping_changed(XMappingEvent& ev)
+{
+    XRefreshKeyboardMapping(&ev);
+    if (ev.request == MappingModifier && m_opened)
+        read_modifier_mapping();
+}
+
+unsigned X11Keyboard::modifiers(unsigned state) const
+{
+    return ((state & ShiftMask) ? mod_shift : 0) | ((state & ControlMask) ? mod_control : 0) |
+           ((state & m_alt_mask) ? mod_alt : 0);
+}
+
+unsigned X11Keyboard::virtual_key(XKeyEvent& ev, KeySym sym) const
+{
+    if (unsigned vk = special_key(sym))
+        return vk;
+    if (unsigned vk = latin_key(sym))
+        return vk;
+    // Other layouts: the key's meaning in the first group that is Latin.
+    for (int group = 0; group < 4; ++group) {
+        KeySym s = XkbKeycodeToKeysym(m_dpy, static_cast<KeyCode>(ev.keycode), group, 0);
+        if (unsigned vk = latin_key(s))
+            return vk;
+    }
+    return 0;
+}
+
+void X11Keyboard::key(XKeyEvent& ev, TopLevelId id)
+{
+    if (!m_opened)
+        open();
+    DisplayEvent e;
+    e.window = id;
+    e.modifiers = modifiers(ev.state);
+    e.timestamp = static_cast<std::uint32_t>(ev.time);
+    unsigned code = ev.keycode & 0xFF;
+
+    if (ev.type == KeyRelease) {
+        e.kind = EventKind::key_up;
+        e.key = virtual_key(ev, XLookupKeysym(&ev, 0));
+        m_down.reset(code);
+        m_display.push(e);
+        return;
+    }
+
+    auto it = m_contexts.find(ev.window);
+    XIC xic = it == m_contexts.end() ? nullptr : it->second->xic;
+    KeySym sym = NoSymbol;
+    std::string text;
+    if (xic) {
+        char buf[64];
+        Status status = XLookupNone;
+        int n = Xutf8LookupString(xic, &ev, buf, sizeof buf, &sym, &status);
+        if (status == XBufferOverflow) {
+            std::vector<char> big(static_cast<size_t>(n) + 1);
+            n = Xutf8LookupString(xic, &ev, big.data(), n, &sym, &status);
+            text.assign(big.data(), static_cast<size_t>(std::max(n, 0)));
+        } else {
+            text.assign(buf, static_cast<size_t>(std::max(n, 0)));
+        }
+        if (status == XLookupNone)
+            return;
+        if (status == XLookupChars)
+            sym = NoSymbol;
+        if (status == XLookupKeySym)
+            text.clear();
+    } else {
+        char buf[64];
+        int n = XLookupString(&ev, buf, sizeof buf, &sym, nullptr);
+        text = fallback_text(buf, std::max(n, 0), sym);
+    }
+    // Delete types nothing, whatever Xlib says.
+    std::erase(text, '\x7f');
+
+    if (ev.keycode == 0 || sym == NoSymbol) {
+        // A commit of the input method or a finished compose sequence: text
+        // that belongs to no key.
+        if (text.empty())
+            return;
+        e.kind = EventKind::text_input;
+        e.text = std::move(text);
+        m_display.push(e);
+        return;
+    }
+    e.kind = EventKind::key_down;
+    e.key = virtual_key(ev, sym);
+    e.text = std::move(text);
+    e.repeat = m_down.test(code);
+    m_down.set(code);
+    m_display.push(e);
+}
+
+} // namespace winsys

@@ -1,0 +1,177 @@
+// XSETTINGS: the manager owns the selection _XSETTINGS_Sn, announces itself
+// with a MANAGER client message on the root window, and keeps every setting
+// in one property of its window, in the byte order it names.
+#include "winsys/x11/x11_settings.h"
+
+#include <cstdint>
+
+#include "winsys/x11/x11_atoms.h"
+#include "winsys/x11/x11_display.h"
+#include "winsys/x11/x11_property.h"
+
+namespace winsys {
+
+namespace {
+
+class Reader {
+public:
+    Reader(unsigned char const* data, size_t size, bool msb)
+        : m_data(data), m_size(size), m_msb(msb)
+    {
+    }
+    bool skip(size_t n)
+    {
+        if (n > m_size - m_at)
+            return false;
+        m_at += n;
+        return true;
+    }
+    bool pad() { return skip((4 - m_at % 4) % 4); }
+    bool u8(std::uint8_t& v)
+    {
+        if (m_at + 1 > m_size)
+            return false;
+        v = m_data[m_at++];
+        return true;
+    }
+    bool u16(std::uint16_t& v)
+    {
+        if (m_at + 2 > m_size)
+            return false;
+        unsigned char const* p = m_data + m_at;
+        v = m_msb ? static_cast<std::uint16_t>(p[0] << 8 | p[1])
+                  : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
+        m_at += 2;
+        return true;
+    }
+    bool u32(std::uint32_t& v)
+    {
+        if (m_at + 4 > m_size)
+            return false;
+        unsigned char const* p = m_data + m_at;
+        v = m_msb ? (std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 |
+                     std::uint32_t(p[2]) << 8 | p[3])
+                  : (std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 |
+                     std::uint32_t(p[1]) << 8 | p[0]);
+        m_at += 4;
+        return true;
+    }
+    bool bytes(std::string& out, size_t n)
+    {
+        if (n > m_size - m_at)
+            return false;
+        out.assign(reinterpret_cast<char const*>(m_data + m_at), n);
+        m_at += n;
+        return true;
+    }
+
+private:
+    unsigned char const* m_data;
+    size_t m_size;
+    size_t m_at = 0;
+    bool m_msb;
+};
+
+} // namespace
+
+std::map<std::string, int> X11Settings::parse(unsigned char const* data, size_t size)
+{
+    std::map<std::string, int> out;
+    if (!data || size < 12)
+        return out;
+    Reader r(data, size, data[0] == 1); // 0 LSBFirst, 1 MSBFirst
+    std::uint32_t serial = 0, count = 0;
+    if (!r.skip(4) || !r.u32(serial) || !r.u32(count))
+        return out;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint8_t type = 0;
+        std::uint16_t name_length = 0;
+        std::string name;
+        std::uint32_t last_change = 0;
+        if (!r.u8(type) || !r.skip(1) || !r.u16(name_length) || !r.bytes(name, name_length) ||
+            !r.pad() || !r.u32(last_change))
+            return out;
+        switch (type) {
+        case 0: { // integer
+            std::uint32_t v = 0;
+            if (!r.u32(v))
+                return out;
+            out[name] = static_cast<int>(static_cast<std::int32_t>(v));
+            break;
+        }
+        case 1: { // string
+            std::uint32_t length = 0;
+            std::string skipped;
+            if (!r.u32(length) || !r.bytes(skipped, length) || !r.pad())
+                return out;
+            break;
+        }
+        case 2: // colour: four 16-bit values
+            if (!r.skip(8))
+                return out;
+            break;
+        default:
+            return out;
+        }
+    }
+    return out;
+}
+
+X11Settings::X11Settings(X11Display& display) : m_display(display) {}
+
+void X11Settings::refresh()
+{
+    ::Display* dpy = m_display.dpy();
+    X11Atoms const& at = m_display.atoms();
+    if (!m_watching_root) {
+        // A manager that starts later announces itself to the root window
+        // with StructureNotify; our mask on the root is kept, not replaced.
+        XWindowAttributes attrs;
+        long mask = XGetWindowAttributes(dpy, m_display.root(), &attrs) ? attrs.your_event_mask : 0;
+        XSelectInput(dpy, m_display.root(), mask | StructureNotifyMask);
+        m_watching_root = true;
+    }
+    m_integers.clear();
+    m_owner = XGetSelectionOwner(dpy, at.XSETTINGS_S);
+    if (!m_owner)
+        return;
+    // The owner may quit between these two requests; its BadWindow is then ignored.
+    XSelectInput(dpy, m_owner, PropertyChangeMask | StructureNotifyMask);
+    X11Property p = X11Property::read(dpy, m_owner, at.XSETTINGS_SETTINGS, 1 << 20);
+    if (p.type == at.XSETTINGS_SETTINGS && p.format == 8)
+        m_integers = parse(p.bytes.data(), p.bytes.size());
+}
+
+void X11Settings::handle(XEvent const& ev)
+{
+    X11Atoms const& at = m_display.atoms();
+    switch (ev.type) {
+    case ClientMessage:
+        if (ev.xclient.message_type == at.MANAGER && ev.xclient.format == 32 &&
+            static_cast<Atom>(ev.xclient.data.l[1]) == at.XSETTINGS_S)
+            refresh();
+        break;
+    case PropertyNotify:
+        if (m_owner && ev.xproperty.window == m_owner && ev.xproperty.atom == at.XSETTINGS_SETTINGS)
+            refresh();
+        break;
+    case DestroyNotify:
+        if (m_owner && ev.xdestroywindow.window == m_owner) {
+            m_owner = None;
+            m_integers.clear(); // back to the defaults until another manager comes
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+std::optional<int> X11Settings::integer(std::string const& name) const
+{
+    auto it = m_integers.find(name);
+    if (it == m_integers.end())
+        return std::nullopt;
+    return it->second;
+}
+
+} // namespace winsys

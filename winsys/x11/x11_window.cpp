@@ -1,0 +1,549 @@
+// Top-level windows. Geometry follows ICCCM 4.1.2.3: with NorthWest gravity
+// and a user-specified position, the window manager puts the top-left corner
+// of its frame where we put the window, so the outer rectangle lands where
+// the window system asked. The frame's size comes from _NET_FRAME_EXTENTS,
+// asked for before mapping (_NET_REQUEST_FRAME_EXTENTS) and followed after.
+#include "winsys/x11/x11_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "winsys/constants.h"
+#include "winsys/x11/x11_atoms.h"
+#include "winsys/x11/x11_display.h"
+#include "winsys/x11/x11_property.h"
+
+namespace winsys {
+
+namespace {
+
+// How long to wait for the window manager to tell us its frame extents
+// before the first mapping. Window managers answer within a round trip; one
+// that does not is not waited for again (its answer is followed when it comes).
+constexpr std::chrono::milliseconds frame_extents_wait{300};
+
+bool minimizes(int cmd)
+{
+    return cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE ||
+           cmd == SW_FORCEMINIMIZE;
+}
+
+bool activates(int cmd)
+{
+    return !(cmd == SW_SHOWNOACTIVATE || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE ||
+             cmd == SW_SHOWNA || cmd == SW_FORCEMINIMIZE);
+}
+
+// The text as Latin-1 for the old STRING properties, when it fits.
+bool to_latin1(std::string_view utf8, std::string& out)
+{
+    out.clear();
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+            unsigned char d = static_cast<unsigned char>(utf8[++i]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            out += static_cast<char>(((c & 0x03) << 6) | (d & 0x3F));
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A value in a startup notification message, quoted when it has to be.
+std::string startup_quote(std::string const& v)
+{
+    if (v.find_first_of(" \"\\") == std::string::npos)
+        return v;
+    std::string q = "\"";
+    for (char c : v) {
+        if (c == '"' || c == '\\')
+            q += '\\';
+        q += c;
+    }
+    return q + "\"";
+}
+
+int clamp_extent(long v)
+{
+    return static_cast<int>(std::clamp(v, 0L, 1000L));
+}
+
+} // namespace
+
+X11Window::X11Window(X11Display& display, TopLevelId id, TopLevelSpec const& spec)
+    : m_display(display), m_dpy(display.dpy()), m_id(id), m_popup(spec.popup), m_wanted(spec.outer)
+{
+    X11WindowManager& wm = display.wm();
+    if (!m_popup && wm.running)
+        m_extents = wm.last_extents; // the best guess until the window manager answers
+    int screen = display.screen();
+    Visual* visual = DefaultVisual(m_dpy, screen);
+    int depth = DefaultDepth(m_dpy, screen);
+
+    XSetWindowAttributes a{};
+    // No background: the server never clears the window, so exposures and
+    // resizes show the old pixels until the back buffer is copied in.
+    a.background_pixmap = None;
+    a.border_pixel = 0;
+    a.bit_gravity = NorthWestGravity;
+    a.colormap = DefaultColormap(m_dpy, screen);
+    a.event_mask = event_mask;
+    a.override_redirect = m_popup ? True : False;
+    a.save_under = m_popup ? True : False;
+    IRect c = content_for(m_wanted);
+    m_xid = XCreateWindow(m_dpy, display.root(), m_wanted.left, m_wanted.top,
+                          static_cast<unsigned>(c.width()), static_cast<unsigned>(c.height()), 0,
+                          depth, InputOutput, visual,
+                          CWBackPixmap | CWBorderPixel | CWBitGravity | CWColormap | CWEventMask |
+                              CWOverrideRedirect | CWSaveUnder,
+                          &a);
+    if (!m_xid)
+        return;
+    m_content = c;
+    m_parent = display.root();
+    m_surface = std::make_unique<X11Surface>(m_dpy, m_xid, visual, depth);
+    m_surface->resize(c.width(), c.height());
+    set_properties(spec);
+    if (!m_popup && wm.requests_frame_extents)
+        request_frame_extents();
+    report();
+}
+
+X11Window::~X11Window()
+{
+    m_surface.reset();
+    if (m_xid)
+        XDestroyWindow(m_dpy, m_xid);
+}
+
+void X11Window::abandon()
+{
+    if (m_surface)
+        m_surface->abandon();
+    m_xid = None;
+}
+
+IRect X11Window::content_for(IRect outer) const
+{
+    IRect c{outer.left + m_extents.left, outer.top + m_extents.top, outer.right - m_extents.right,
+            outer.bottom - m_extents.bottom};
+    // X windows are at least 1 x 1; a frame smaller than its decorations
+    // still has a pixel of content.
+    c.right = std::max(c.right, c.left + 1);
+    c.bottom = std::max(c.bottom, c.top + 1);
+    return c;
+}
+
+void X11Window::set_properties(TopLevelSpec const& spec)
+{
+    X11Atoms const& at = m_display.atoms();
+    set_title(spec.title);
+
+    XClassHint class_hint;
+    std::string instance = spec.app_name.empty() ? "winsys" : spec.app_name;
+    std::string klass = spec.app_class.empty() ? instance : spec.app_class;
+    class_hint.res_name = instance.data();
+    class_hint.res_class = klass.data();
+    XSetClassHint(m_dpy, m_xid, &class_hint);
+
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0)
+        set_string_property(m_dpy, m_xid, XA_WM_CLIENT_MACHINE, host);
+    set_cardinals(m_dpy, m_xid, at.NET_WM_PID, {static_cast<long>(getpid())});
+
+    if (m_popup) {
+        set_atoms(m_dpy, m_xid, at.NET_WM_WINDOW_TYPE, {at.NET_WM_WINDOW_TYPE_POPUP_MENU});
+        if (X11Window* owner = m_display.window(spec.owner))
+            XSetTransientForHint(m_dpy, m_xid, owner->xid());
+        return;
+    }
+    set_atoms(m_dpy, m_xid, at.WM_PROTOCOLS, {at.WM_DELETE_WINDOW, at.NET_WM_PING});
+    set_atoms(m_dpy, m_xid, at.NET_WM_WINDOW_TYPE, {at.NET_WM_WINDOW_TYPE_NORMAL});
+    set_wm_hints(false);
+    set_normal_hints();
+    if (!m_display.startup_id().empty())
+        set_utf8_property(m_dpy, m_xid, at.NET_STARTUP_ID, at.UTF8_STRING, m_display.startup_id());
+}
+
+void X11Window::set_title(std::string_view utf8)
+{
+    X11Atoms const& at = m_display.atoms();
+    set_utf8_property(m_dpy, m_xid, at.NET_WM_NAME, at.UTF8_STRING, utf8);
+    if (!m_popup)
+        set_utf8_property(m_dpy, m_xid, at.NET_WM_ICON_NAME, at.UTF8_STRING, utf8);
+
+    // The ICCCM names are STRING (Latin-1) when the title fits, else
+    // COMPOUND_TEXT, for window managers and tools that predate UTF-8.
+    XTextProperty tp{};
+    std::string latin1;
+    bool converted = false;
+    if (to_latin1(utf8, latin1)) {
+        tp.value = reinterpret_cast<unsigned char*>(latin1.data());
+        tp.encoding = XA_STRING;
+        tp.format = 8;
+        tp.nitems = latin1.size();
+    } else {
+        std::string copy(utf8);
+        char* list[] = {copy.data()};
+        converted = Xutf8TextListToTextProperty(m_dpy, list, 1, XStdICCTextStyle, &tp) >= Success;
+        if (!converted) {
+            latin1.clear();
+            for (unsigned char c : copy)
+                if (c < 0x80 || c >= 0xC0)
+                    latin1 += c < 0x80 ? static_cast<char>(c) : '?';
+            tp.value = reinterpret_cast<unsigned char*>(latin1.data());
+            tp.encoding = XA_STRING;
+            tp.format = 8;
+            tp.nitems = latin1.size();
+        }
+    }
+    XSetWMName(m_dpy, m_xid, &tp);
+    if (!m_popup)
+        XSetWMIconName(m_dpy, m_xid, &tp);
+    if (converted && tp.value)
+        XFree(tp.value);
+}
+
+void X11Window::set_wm_hints(bool iconic)
+{
+    XWMHints* hints = XAllocWMHints();
+    if (!hints)
+        return;
+    hints->flags = InputHint | StateHint;
+    // The passive input model of ICCCM 4.1.7: the window manager gives us the
+    // focus with XSetInputFocus; we never take it ourselves.
+    hints->input = m_popup ? False : True;
+    hints->initial_state = iconic ? IconicState : NormalState;
+    XSetWMHints(m_dpy, m_xid, hints);
+    XFree(hints);
+}
+
+void X11Window::set_normal_hints()
+{
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints)
+        return;
+    IRect c = content_for(m_wanted);
+    hints->flags = USPosition | PPosition | USSize | PSize | PWinGravity;
+    hints->x = m_wanted.left;
+    hints->y = m_wanted.top;
+    hints->width = c.width();
+    hints->height = c.height();
+    hints->win_gravity = NorthWestGravity;
+    XSetWMNormalHints(m_dpy, m_xid, hints);
+    XFree(hints);
+}
+
+void X11Window::request_frame_extents()
+{
+    X11Atoms const& at = m_display.atoms();
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = m_xid;
+    e.xclient.message_type = at.NET_REQUEST_FRAME_EXTENTS;
+    e.xclient.format = 32;
+    XSendEvent(m_dpy, m_display.root(), False, SubstructureNotifyMask | SubstructureRedirectMask,
+               &e);
+    ::Window xid = m_xid;
+    Atom extents = at.NET_FRAME_EXTENTS;
+    XEvent got;
+    bool answered = m_display.wait_for_event(
+        [xid, extents](XEvent const& ev) {
+            return ev.type == PropertyNotify && ev.xproperty.window == xid &&
+                   ev.xproperty.atom == extents;
+        },
+        frame_extents_wait, got);
+    if (!answered)
+        m_display.wm().requests_frame_extents = false;
+    if (read_frame_extents())
+        apply_geometry();
+}
+
+bool X11Window::read_frame_extents()
+{
+    std::vector<long> v =
+        read_longs(m_dpy, m_xid, m_display.atoms().NET_FRAME_EXTENTS, XA_CARDINAL, 4);
+    if (v.size() != 4)
+        return false;
+    Insets e{clamp_extent(v[0]), clamp_extent(v[2]), clamp_extent(v[1]), clamp_extent(v[3])};
+    if (e == m_extents)
+        return false;
+    m_extents = e;
+    m_display.wm().last_extents = e;
+    return true;
+}
+
+void X11Window::apply_geometry()
+{
+    IRect c = content_for(m_wanted);
+    XMoveResizeWindow(m_dpy, m_xid, m_wanted.left, m_wanted.top, static_cast<unsigned>(c.width()),
+                      static_cast<unsigned>(c.height()));
+    if (!m_viewable) {
+        // Until the window manager has it, the hints say where it goes.
+        set_normal_hints();
+        m_content = c;
+        m_surface->resize(c.width(), c.height());
+    }
+}
+
+void X11Window::set_geometry(IRect outer)
+{
+    if (outer.width() < 1)
+        outer.right = outer.left + 1;
+    if (outer.height() < 1)
+        outer.bottom = outer.top + 1;
+    m_wanted = outer;
+    m_geometry_ours = true;
+    apply_geometry();
+    report();
+}
+
+void X11Window::report()
+{
+    IRect outer{m_content.left - m_extents.left, m_content.top - m_extents.top,
+                m_content.right + m_extents.right, m_content.bottom + m_extents.bottom};
+    if (outer == m_reported_outer && m_content == m_reported_content)
+        return;
+    m_reported_outer = outer;
+    m_reported_content = m_content;
+    DisplayEvent e;
+    e.kind = EventKind::configure;
+    e.window = m_id;
+    e.outer = outer;
+    e.content = m_content;
+    m_display.push(e);
+}
+
+void X11Window::on_configure(XConfigureEvent const& ev)
+{
+    if (ev.window != m_xid)
+        return;
+    int x = ev.x + ev.border_width;
+    int y = ev.y + ev.border_width;
+    if (!ev.send_event && m_parent != m_display.root()) {
+        // A real event inside the frame gives the position in the frame;
+        // only synthetic ones carry root coordinates (ICCCM 4.1.5).
+        ::Window child;
+        if (!XTranslateCoordinates(m_dpy, m_xid, m_display.root(), 0, 0, &x, &y, &child)) {
+            x = m_content.left;
+            y = m_content.top;
+        }
+    }
+    IRect c{x, y, x + ev.width, y + ev.height};
+    IRect asked = content_for(m_wanted);
+    if (c.width() != asked.width() || c.height() != asked.height())
+        m_geometry_ours = false; // resized by the user or the window manager
+    m_content = c;
+    m_surface->resize(c.width(), c.height());
+    report();
+}
+
+void X11Window::on_reparent(XReparentEvent const& ev)
+{
+    if (ev.window != m_xid)
+        return;
+    m_parent = ev.parent;
+    if (m_parent == m_display.root() && m_mapped) {
+        // Let go while shown: the window manager quit, and took its frame.
+        m_extents = {};
+        m_content = {ev.x, ev.y, ev.x + m_content.width(), ev.y + m_content.height()};
+        report();
+    }
+}
+
+void X11Window::on_map(bool mapped)
+{
+    m_viewable = mapped;
+}
+
+void X11Window::on_property(XPropertyEvent const& ev)
+{
+    X11Atoms const& at = m_display.atoms();
+    if (ev.atom == at.NET_FRAME_EXTENTS) {
+        if (!read_frame_extents())
+            return;
+        if (m_geometry_ours && !m_maximized) {
+            if (m_viewable) {
+                // Keep the frame where it is now; only its size is ours to keep.
+                int w = m_wanted.width();
+                int h = m_wanted.height();
+                m_wanted.left = m_content.left - m_extents.left;
+                m_wanted.top = m_content.top - m_extents.top;
+                m_wanted.right = m_wanted.left + w;
+                m_wanted.bottom = m_wanted.top + h;
+            }
+            apply_geometry();
+        }
+        report();
+    } else if (ev.atom == at.WM_STATE) {
+        read_wm_state();
+    } else if (ev.atom == at.NET_WM_STATE) {
+        read_net_wm_state();
+    }
+}
+
+void X11Window::read_wm_state()
+{
+    X11Atoms const& at = m_display.atoms();
+    std::vector<long> v = read_longs(m_dpy, m_xid, at.WM_STATE, at.WM_STATE, 2);
+    bool iconic = !v.empty() && v[0] == IconicState;
+    if (iconic == m_iconic)
+        return;
+    m_iconic = iconic;
+    DisplayEvent e;
+    e.kind = iconic ? EventKind::minimized : EventKind::restored;
+    e.window = m_id;
+    m_display.push(e);
+}
+
+void X11Window::read_net_wm_state()
+{
+    X11Atoms const& at = m_display.atoms();
+    std::vector<long> v = read_longs(m_dpy, m_xid, at.NET_WM_STATE, XA_ATOM, 32);
+    auto has = [&](Atom a) {
+        return std::find(v.begin(), v.end(), static_cast<long>(a)) != v.end();
+    };
+    m_maximized = has(at.NET_WM_STATE_MAXIMIZED_VERT) && has(at.NET_WM_STATE_MAXIMIZED_HORZ);
+    if (m_maximized)
+        m_geometry_ours = false;
+}
+
+void X11Window::on_focus(bool in)
+{
+    if (in == m_focused)
+        return;
+    m_focused = in;
+    DisplayEvent e;
+    e.kind = in ? EventKind::activate : EventKind::deactivate;
+    e.window = m_id;
+    m_display.push(e);
+}
+
+void X11Window::set_cursor(Cursor cursor)
+{
+    if (cursor == m_cursor)
+        return;
+    m_cursor = cursor;
+    XDefineCursor(m_dpy, m_xid, cursor);
+}
+
+void X11Window::set_show_state(int cmd)
+{
+    if (m_popup) {
+        if (cmd == SW_HIDE)
+            XUnmapWindow(m_dpy, m_xid);
+        else
+            XMapRaised(m_dpy, m_xid);
+        m_mapped = cmd != SW_HIDE;
+        return;
+    }
+    if (cmd == SW_HIDE) {
+        if (m_mapped)
+            XWithdrawWindow(m_dpy, m_xid, m_display.screen());
+        m_mapped = false;
+        return;
+    }
+    if (!m_mapped) {
+        map_from_withdrawn(cmd);
+        return;
+    }
+    X11Atoms const& at = m_display.atoms();
+    if (minimizes(cmd)) {
+        if (!m_iconic) {
+            // XIconifyWindow, without its round trip to intern WM_CHANGE_STATE.
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = m_xid;
+            e.xclient.message_type = at.WM_CHANGE_STATE;
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = IconicState;
+            XSendEvent(m_dpy, m_display.root(), False,
+                       SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        }
+        return;
+    }
+    // ICCCM 4.1.4: mapping an iconic window asks for it back.
+    bool restore = cmd == SW_SHOWNORMAL || cmd == SW_RESTORE || cmd == SW_SHOWDEFAULT ||
+                   cmd == SW_SHOWMAXIMIZED;
+    bool was_iconic = m_iconic;
+    if (restore && m_iconic)
+        XMapWindow(m_dpy, m_xid);
+    if (cmd == SW_SHOWMAXIMIZED && !m_maximized)
+        change_net_wm_state(true, at.NET_WM_STATE_MAXIMIZED_VERT, at.NET_WM_STATE_MAXIMIZED_HORZ);
+    else if ((cmd == SW_SHOWNORMAL || cmd == SW_SHOWDEFAULT ||
+              (cmd == SW_RESTORE && !was_iconic)) &&
+             m_maximized)
+        change_net_wm_state(false, at.NET_WM_STATE_MAXIMIZED_VERT, at.NET_WM_STATE_MAXIMIZED_HORZ);
+}
+
+void X11Window::map_from_withdrawn(int cmd)
+{
+    X11Atoms const& at = m_display.atoms();
+    // Everything the window manager reads at map time is set before the map.
+    set_wm_hints(minimizes(cmd));
+    if (cmd == SW_SHOWMAXIMIZED)
+        set_atoms(m_dpy, m_xid, at.NET_WM_STATE,
+                  {at.NET_WM_STATE_MAXIMIZED_VERT, at.NET_WM_STATE_MAXIMIZED_HORZ});
+    else if (cmd == SW_SHOWNORMAL || cmd == SW_SHOWDEFAULT || cmd == SW_RESTORE)
+        XDeleteProperty(m_dpy, m_xid, at.NET_WM_STATE);
+    if (!activates(cmd))
+        set_cardinals(m_dpy, m_xid, at.NET_WM_USER_TIME, {0}); // EWMH: do not focus on map
+    else if (m_shown_once)
+        XDeleteProperty(m_dpy, m_xid, at.NET_WM_USER_TIME);
+    XMapWindow(m_dpy, m_xid);
+    m_mapped = true;
+    if (!m_shown_once) {
+        m_shown_once = true;
+        send_startup_remove();
+    }
+}
+
+void X11Window::change_net_wm_state(bool add, Atom first, Atom second)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = m_xid;
+    e.xclient.message_type = m_display.atoms().NET_WM_STATE;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = add ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
+    e.xclient.data.l[1] = static_cast<long>(first);
+    e.xclient.data.l[2] = static_cast<long>(second);
+    e.xclient.data.l[3] = 1; // from a normal application
+    XSendEvent(m_dpy, m_display.root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &e);
+}
+
+void X11Window::send_startup_remove()
+{
+    std::string id = m_display.startup_id();
+    if (id.empty())
+        return;
+    // The startup notification protocol: the message in 20-byte pieces, NUL
+    // included, the first as _NET_STARTUP_INFO_BEGIN, to the root window.
+    std::string message = "remove: ID=" + startup_quote(id);
+    message += '\0';
+    X11Atoms const& at = m_display.atoms();
+    for (size_t at_byte = 0; at_byte < message.size(); at_byte += 20) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = m_xid;
+        e.xclient.message_type = at_byte == 0 ? at.NET_STARTUP_INFO_BEGIN : at.NET_STARTUP_INFO;
+        e.xclient.format = 8;
+        size_t n = std::min<size_t>(20, message.size() - at_byte);
+        std::memcpy(e.xclient.data.b, message.data() + at_byte, n);
+        XSendEvent(m_dpy, m_display.root(), False, PropertyChangeMask, &e);
+    }
+    m_display.startup_complete();
+}
+
+} // namespace winsys

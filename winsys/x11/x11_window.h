@@ -1,0 +1,93 @@
+// One top-level as the desktop sees it: an X window with the ICCCM and EWMH
+// properties of a normal application window (or an override-redirect popup),
+// its show state, and its geometry. The window system thinks in outer
+// rectangles, decorations included; X windows are sized without them, so
+// this class keeps the window manager's frame extents and converts both ways.
+#pragma once
+
+#include "winsys/x11/x11_xlib.h"
+
+#include <memory>
+#include <string>
+
+#include "winsys/display.h"
+#include "winsys/x11/x11_surface.h"
+
+namespace winsys {
+
+class X11Display;
+
+class X11Window {
+public:
+    // What a top-level hears from the server; an input method may add to it.
+    static constexpr long event_mask = ExposureMask | StructureNotifyMask | PropertyChangeMask |
+                                       FocusChangeMask | KeyPressMask | KeyReleaseMask |
+                                       ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                                       EnterWindowMask | LeaveWindowMask;
+
+    X11Window(X11Display&, TopLevelId, TopLevelSpec const&);
+    ~X11Window();
+    X11Window(X11Window const&) = delete;
+    X11Window& operator=(X11Window const&) = delete;
+
+    bool valid() const { return m_xid != None; }
+    ::Window xid() const { return m_xid; }
+    TopLevelId id() const { return m_id; }
+    bool popup() const { return m_popup; }
+    X11Surface& surface() { return *m_surface; }
+
+    void set_title(std::string_view utf8);
+    void set_geometry(IRect outer);
+    void set_show_state(int show_command);
+    void set_cursor(Cursor);
+    // Forgets the X resources without a request (the connection is gone).
+    void abandon();
+
+    // What the server tells us.
+    void on_configure(XConfigureEvent const&);
+    void on_reparent(XReparentEvent const&);
+    void on_map(bool mapped);
+    void on_property(XPropertyEvent const&);
+    void on_focus(bool in);
+    bool focused() const { return m_focused; }
+
+private:
+    void set_properties(TopLevelSpec const&);
+    void set_normal_hints();
+    void set_wm_hints(bool iconic);
+    void request_frame_extents();
+    bool read_frame_extents();
+    void read_wm_state();
+    void read_net_wm_state();
+    void apply_geometry();
+    void report();
+    void map_from_withdrawn(int show_command);
+    void change_net_wm_state(bool add, Atom first, Atom second);
+    void send_startup_remove();
+    IRect content_for(IRect outer) const;
+
+    X11Display& m_display;
+    ::Display* m_dpy;
+    TopLevelId m_id;
+    ::Window m_xid = None;
+    bool m_popup = false;
+    std::unique_ptr<X11Surface> m_surface;
+    Cursor m_cursor = None;
+
+    IRect m_wanted;              // the outer rectangle last asked for
+    bool m_geometry_ours = true; // nobody else resized us since: extents changes re-apply m_wanted
+    Insets m_extents;            // the window manager's frame around the content
+    IRect m_content;             // where the X window is on the screen, as last heard
+    ::Window m_parent = None;    // the window manager's frame, or the root
+    IRect m_reported_outer{-1, -1, -1, -1};
+    IRect m_reported_content{-1, -1, -1, -1};
+
+    bool m_mapped = false;   // we asked for it to be shown (not withdrawn)
+    bool m_viewable = false; // MapNotify seen
+    bool m_shown_once = false;
+    bool m_iconic = false;
+    bool m_maximized = false;
+    bool m_focused = false;
+};
+
+} // namespace winsys
