@@ -2,6 +2,8 @@
 // once, posted ones wait in the queue. GetMessage takes posted messages first,
 // then the quit message, then paints what is invalid, then timers, and only
 // then sleeps in the display until input or the next deadline.
+#include <glib.h>
+
 #include <cstring>
 
 #include "winsys/internal.h"
@@ -31,15 +33,9 @@ void post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 void post_chars(HWND hwnd, std::string const& text, UINT message, LPARAM lp)
 {
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        char32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-        for (int k = 1; k < n && i + k < text.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        i += n;
-        post(hwnd, message, cp, lp);
-    }
+    // The text comes from the display, which hands over valid UTF-8.
+    for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p))
+        post(hwnd, message, g_utf8_get_char(p), lp);
 }
 
 void set_message_observer(MessageObserver observer)
