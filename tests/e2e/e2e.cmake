@@ -1,0 +1,13 @@
+# End-to-end tests: the real program on a private Xvfb (mostly with openbox),
+# driven with xdotool and checked with xprop, xwininfo and screenshots. Each
+# script starts and stops its own X server, so they can run in parallel.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  foreach(name window drawing copy focus keyboard show_states closing idle)
+    add_test(NAME e2e_${name}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_${name}.py
+              $<TARGET_FILE:velmora>)
+    # 77: the X tools are not installed.
+    set_tests_properties(e2e_${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 LABELS e2e)
+  endforeach()
+endif()

@@ -1,0 +1,77 @@
+"""The focus rule: after start, and after every re-activation, keys go to
+the frame and are ignored until a click into the edit box."""
+
+import unittest
+
+from xsession import (BUTTON, EDIT, LABEL, XSession, coverage_difference, main, mask_is_empty, wait_until)
+
+
+class FocusRule(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.x = XSession(wm=True).__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.x.__exit__(None, None, None)
+
+    def setUp(self):
+        self.p = self.x.start_program()
+        self.w = self.p.window()
+        wait_until(lambda: self.x.focused_window() == self.w, what="the window to be active")
+        self.plain_button = self.x.first_paint(self.w)
+
+    def tearDown(self):
+        self.p.stop()
+
+    def button_has_focus(self):
+        return self.x.text_mask(self.w, BUTTON) != self.plain_button
+
+    def press_button(self):
+        self.x.press_button(self.w, self.plain_button)
+
+    def label(self):
+        return self.x.text_coverage(self.w, LABEL)
+
+    def test_keys_are_ignored_until_a_click_into_the_edit_box(self):
+        self.x.type("abc")
+        self.press_button()
+        self.assertTrue(mask_is_empty(self.x.text_mask(self.w, LABEL)))
+        self.assertTrue(mask_is_empty(self.x.text_mask(self.w, EDIT)))
+        self.x.click_control(self.w, EDIT)
+        self.x.type("x")
+        self.press_button()
+        self.assertFalse(mask_is_empty(self.x.text_mask(self.w, LABEL)), "typing works now")
+
+    def test_after_switching_away_and_back(self):
+        self.x.click_control(self.w, EDIT)
+        self.x.type("ab")
+        self.press_button()
+        before = self.label()
+        # Another program's window takes the focus, then ours gets it back.
+        self.x.start_helper(["xmessage", "-geometry", "+500+300", "another window"])
+        other = wait_until(lambda: self.x.tool(["xdotool", "search", "--class", "^Xmessage$"],
+                                               check=False).split(), what="xmessage")[0]
+        self.x.activate(other)
+        wait_until(lambda: self.x.focused_window() == int(other), what="xmessage to be active")
+        self.x.type("zz")
+        self.x.activate(self.w)
+        wait_until(lambda: self.x.focused_window() == self.w, what="the window to be active again")
+        # Activation gives the focus to the frame: the button loses its rectangle.
+        wait_until(lambda: not self.button_has_focus(), what="the button to lose the focus")
+        self.x.type("cd")
+        self.press_button()
+        self.assertLessEqual(coverage_difference(self.label(), before), 0.04,
+                             "keys after re-activation reached no control")
+        self.x.click_control(self.w, EDIT)
+        self.x.type("e")
+        self.press_button()
+        self.assertLessEqual(
+            coverage_difference(self.label(), self.x.text_coverage(self.w, EDIT)), 0.04,
+            "the label shows the edit box's text, 'abe'")
+        self.assertGreater(coverage_difference(self.label(), before), 0.5,
+                           "after a click into the edit box, typing works again")
+
+
+if __name__ == "__main__":
+    main()
