@@ -43,13 +43,18 @@ void fail_window_creation(int nth);
 // The process's clipboard as the window system sees it. Asking for text is
 // never blocking: the answer is posted to the requestor as
 // WM_CLIPBOARDTEXT with lParam pointing to a std::string (valid during
-// dispatch), wParam 1 when text arrived and 0 when nothing could be had.
+// dispatch); LOWORD(wParam) is 1 when text arrived and 0 when nothing could be
+// had, HIWORD(wParam) the Selection it answers.
 void set_selection_text(Selection, std::string utf8);
 void request_selection_text(HWND requestor, Selection);
 } // namespace winsys
 
 // A winsys message: the answer to request_selection_text.
 constexpr UINT WM_CLIPBOARDTEXT = 0x03A0;
+// A winsys message: text an input method committed, lParam pointing to a
+// std::string (valid during the call). A window that takes it returns TRUE;
+// otherwise the text comes as WM_CHAR, one per code point.
+constexpr UINT WM_TEXTCOMMIT = 0x03A1;
 
 // Window classes.
 BOOL RegisterClass(const WNDCLASS*);
@@ -148,3 +153,30 @@ int GetSystemMetrics(int index);
 HCURSOR LoadCursor(HINSTANCE, HCURSOR standard_id);
 HICON LoadIcon(HINSTANCE, HICON standard_id);
 HCURSOR SetCursor(HCURSOR);
+
+// ---- Popup menus (winsys/menu.cpp) ----
+// A menu is a list of items. TrackPopupMenu shows it in a popup top-level at
+// a point on the screen and runs its own message loop, holding the pointer
+// and the keyboard, until an item is chosen or the menu is dismissed (Escape,
+// a click outside it, the owner losing activation, WM_QUIT, the display gone).
+constexpr UINT MF_STRING = 0x0000;
+constexpr UINT MF_BYCOMMAND = 0x0000;
+constexpr UINT MF_GRAYED = 0x0001;
+constexpr UINT MF_DISABLED = 0x0002;
+constexpr UINT MF_BYPOSITION = 0x0400;
+constexpr UINT MF_SEPARATOR = 0x0800;
+constexpr UINT TPM_LEFTALIGN = 0x0000;
+constexpr UINT TPM_RIGHTBUTTON = 0x0002;
+constexpr UINT TPM_NONOTIFY = 0x0080;
+constexpr UINT TPM_RETURNCMD = 0x0100;
+HMENU CreatePopupMenu();
+BOOL DestroyMenu(HMENU);
+// In text, "&" marks the next character as the item's mnemonic; "&&" is "&".
+BOOL AppendMenu(HMENU, UINT flags, UINT_PTR id, const char* text);
+int GetMenuItemCount(HMENU);
+// MF_GRAYED, MF_DISABLED and MF_SEPARATOR of an item; (UINT)-1 when there is none.
+UINT GetMenuState(HMENU, UINT item, UINT flags);
+// Sends WM_INITMENUPOPUP to owner first. With TPM_RETURNCMD returns the chosen
+// item's id (0 for none); otherwise posts WM_COMMAND with it to owner.
+BOOL TrackPopupMenu(HMENU, UINT flags, int x, int y, int reserved, HWND owner, const RECT* unused);
+// ---- End of popup menus ----

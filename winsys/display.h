@@ -50,7 +50,8 @@ struct TopLevelSpec {
     std::string title;    // UTF-8
     std::string app_name; // instance name for the desktop (the executable's name)
     std::string app_class;
-    bool popup = false;   // a menu: no decorations, not managed, never focused
+    bool popup = false;   // a menu: no decorations, not managed, never focused, and
+                          // kept on the screen by the display (configure says where)
     TopLevelId owner = 0; // for popups: the top-level they belong to
 };
 

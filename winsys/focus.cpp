@@ -43,12 +43,18 @@ void deactivate(Window* top)
         return;
     HWND hwnd = top->handle;
     s.active = nullptr;
-    if (s.capture && (s.capture == hwnd || IsChild(hwnd, s.capture)))
+    // A popup (an open menu) holds the focus and the capture only for the
+    // active window's sake: it loses them with it.
+    auto serves = [hwnd](HWND h) {
+        Window* w = find(h);
+        return w && (h == hwnd || IsChild(hwnd, h) || (w->is_top_level() && (w->style & WS_POPUP)));
+    };
+    if (serves(s.capture))
         ReleaseCapture();
     deliver(top, WM_NCACTIVATE, FALSE, 0);
     if (Window* w = find(hwnd))
         deliver(w, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
-    if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus)))
+    if (serves(s.focus))
         set_focus(nullptr);
 }
 

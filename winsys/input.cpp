@@ -218,14 +218,19 @@ void handle_display_event(DisplayEvent const& e)
             return;
         HWND requestor = it->second;
         s.selection_requestor.erase(it);
-        std::string text = e.text;
-        SendMessage(requestor, WM_CLIPBOARDTEXT, e.ok ? 1 : 0, reinterpret_cast<LPARAM>(&text));
+        // The text is handed over in place: a huge clipboard is not copied again.
+        SendMessage(requestor, WM_CLIPBOARDTEXT,
+                    MAKEWPARAM(e.ok ? 1 : 0, static_cast<WORD>(e.selection)),
+                    reinterpret_cast<LPARAM>(&e.text));
         return;
     }
     if (e.kind == EventKind::text_input) {
-        if (s.focus) {
+        if (Window* w = find(s.focus)) {
             caret_input_happened();
-            post_chars(s.focus, e.text, WM_CHAR, 1);
+            // A window that takes a commit whole (the edit box) can cut it
+            // between clusters; others get one WM_CHAR per code point.
+            if (!deliver(w, WM_TEXTCOMMIT, 0, reinterpret_cast<LPARAM>(&e.text)))
+                post_chars(s.focus, e.text, WM_CHAR, 1);
         }
         return;
     }

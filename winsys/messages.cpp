@@ -44,8 +44,9 @@ void set_message_observer(MessageObserver observer)
 }
 
 // Takes what the display has without waiting, or waits until the deadline
-// when nothing else is to be done. Returns false once the display is gone.
-static bool pump_display(std::optional<TimePoint> deadline)
+// when nothing else is to be done. Returns false once the display is gone;
+// got_event says whether an event was handled.
+static bool pump_display(std::optional<TimePoint> deadline, bool* got_event = nullptr)
 {
     State& s = state();
     if (s.display_gone)
@@ -53,6 +54,8 @@ static bool pump_display(std::optional<TimePoint> deadline)
     DisplayEvent e;
     switch (s.display->wait_event(e, deadline)) {
     case Display::Wait::event:
+        if (got_event)
+            *got_event = true;
         handle_display_event(e);
         return !s.display_gone || !s.posted.empty();
     case Display::Wait::timeout:
@@ -87,15 +90,17 @@ static bool next_message(MSG* msg, bool wait, bool& gone)
             return false;
         }
         // Input that has already arrived comes before painting, so that a
-        // burst of typing paints once.
-        if (!pump_display(s.display->now())) {
+        // burst of typing paints once; all of it, even events that post
+        // nothing, so that PeekMessage leaves no ready input behind.
+        bool got_event = false;
+        if (!pump_display(s.display->now(), &got_event)) {
             if (s.display_gone && s.posted.empty()) {
                 gone = true;
                 return false;
             }
             continue;
         }
-        if (!s.posted.empty())
+        if (!s.posted.empty() || got_event)
             continue;
         if (paint_pending()) {
             paint_all_pending();

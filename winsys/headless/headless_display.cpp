@@ -101,6 +101,13 @@ TopLevelId HeadlessDisplay::create_top_level(TopLevelSpec const& spec)
     t.spec = spec;
     t.title = spec.title;
     t.outer = spec.outer;
+    if (spec.popup) {
+        // Nobody manages a popup, so the display keeps it on the screen.
+        int dx = std::max(0, t.outer.right - m_width), dy = std::max(0, t.outer.bottom - m_height);
+        dx = std::min(dx, t.outer.left);
+        dy = std::min(dy, t.outer.top);
+        t.outer = {t.outer.left - dx, t.outer.top - dy, t.outer.right - dx, t.outer.bottom - dy};
+    }
     note("create " + std::to_string(id) + " " + spec.title);
     send_configure(id, t);
     return id;
@@ -115,6 +122,8 @@ void HeadlessDisplay::destroy_top_level(TopLevelId id)
     t->mapped = false;
     if (m_active == id)
         m_active = 0;
+    if (m_grab == id)
+        m_grab = 0;
     note("destroy " + std::to_string(id));
     std::erase_if(m_queue, [id](DisplayEvent const& e) { return e.window == id; });
 }
@@ -214,6 +223,10 @@ void HeadlessDisplay::set_cursor(TopLevelId id, CursorShape shape)
 
 void HeadlessDisplay::grab_pointer(TopLevelId id, bool grab)
 {
+    if (grab)
+        m_grab = id;
+    else if (m_grab == id)
+        m_grab = 0;
     note((grab ? "grab " : "ungrab ") + std::to_string(id));
 }
 
@@ -356,7 +369,9 @@ DisplayEvent HeadlessDisplay::pointer_event(EventKind kind, int x, int y, int bu
 {
     DisplayEvent e;
     e.kind = kind;
-    e.window = top_level_at(x, y);
+    // As on X, a grab sends the pointer's events to the grabbing top-level
+    // wherever the pointer is.
+    e.window = m_grab && find(m_grab) ? m_grab : top_level_at(x, y);
     e.button = button;
     e.modifiers = mods;
     if (TopLevel* t = find(e.window)) {

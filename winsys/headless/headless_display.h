@@ -130,6 +130,7 @@ private:
     std::map<TopLevelId, TopLevel> m_tops;
     TopLevelId m_next = 1;
     TopLevelId m_active = 0;
+    TopLevelId m_grab = 0; // gets every pointer event while set
     std::deque<DisplayEvent> m_queue;
     std::vector<std::string> m_log;
     std::function<bool()> m_idle;
