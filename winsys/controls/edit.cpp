@@ -1,16 +1,21 @@
-// The single-line edit box. Its text never scrolls: an insertion that would
-// make the text wider than the formatting rectangle is cut to what fits, at a
-// character boundary, and the parent hears EN_MAXTEXT. Every change of the
-// text goes through EditBox::replace; the caret and the selection move over
-// grapheme clusters as pango reports them, never into a UTF-8 sequence.
+// The single-line edit box. Its text never scrolls: whatever would make the
+// text wider than the formatting rectangle is cut to what fits, at a
+// character boundary, and the parent hears EN_MAXTEXT. That holds for typing,
+// pastes, input-method commits and EM_REPLACESEL alike, because every change
+// of the text goes through EditBox::replace. The caret and the selection move
+// over grapheme clusters as pango reports them (visually for the arrows, so
+// right-to-left runs behave), and words are pango's word boundaries.
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "winsys/controls/controls.h"
+#include "winsys/controls/edit_undo.h"
 #include "winsys/internal.h"
 #include "winsys/text_sanitize.h"
 #include "winsys/theme.h"
@@ -23,6 +28,65 @@ namespace {
 constexpr int margin = 2;
 // The classic default limit on the length of a single-line box.
 constexpr size_t max_bytes = 32767;
+// A paste reads no further than this into what it is given: far more than the
+// box can ever hold, and a bound on what a huge clipboard costs.
+constexpr size_t max_scanned = size_t(1) << 20;
+// Typing inserts a few bytes, and one measurement of the result decides.
+constexpr size_t small_insert = 64;
+// How far past a cut to look to tell whether it splits a cluster.
+constexpr size_t cluster_lookahead = 256;
+
+// Where a change comes from, which decides how history sees it.
+enum class Source {
+    typing,  // joins the run of typing before it
+    edit,    // one step of its own
+    quiet,   // not undoable: the history no longer matches and is dropped
+    history, // undo and redo themselves: exact offsets, not recorded
+};
+
+bool is_continuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The start of the UTF-8 sequence that holds byte i (or i at the end).
+size_t char_start(std::string_view s, size_t i)
+{
+    i = std::min(i, s.size());
+    while (i > 0 && i < s.size() && is_continuation(s[i]))
+        --i;
+    return i;
+}
+
+size_t next_char(std::string_view s, size_t i)
+{
+    if (i >= s.size())
+        return s.size();
+    ++i;
+    while (i < s.size() && is_continuation(s[i]))
+        ++i;
+    return i;
+}
+
+size_t prev_char(std::string_view s, size_t i)
+{
+    if (i == 0)
+        return 0;
+    --i;
+    while (i > 0 && is_continuation(s[i]))
+        --i;
+    return i;
+}
+
+bool key_down(int vk)
+{
+    return GetKeyState(vk) & KEY_DOWN_BIT;
+}
+
+struct Range {
+    size_t anchor = 0;
+    size_t caret = 0;
+};
 
 class EditBox {
 public:
@@ -31,39 +95,97 @@ public:
     {
         if (m_layout)
             g_object_unref(m_layout);
+        if (m_shown)
+            g_object_unref(m_shown);
     }
 
     LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
 
 private:
-    // All edits come through here; callers may pass any offsets.
-    void replace(size_t from, size_t to, std::string_view text);
-    void set_caret(size_t caret, bool extend);
-    void rebuild_layout();
+    // All edits come through here; callers may pass any offsets and any text.
+    // exact: from and to are taken as they are (undo, Backspace inside a
+    // cluster) instead of being widened to whole clusters.
+    void replace(size_t from, size_t to, std::string_view text, Source,
+                 std::optional<Range> select = {}, bool exact = false);
+    size_t fit(std::string const& before, std::string const& insert,
+               std::string const& after) const;
     int text_width(std::string const&) const;
-    size_t fit(std::string const& before, std::string_view insert, std::string const& after) const;
-    size_t snap(size_t index) const; // to the nearest grapheme boundary at or before index
+    void rebuild_layout();
+    void rebuild_shown();
+
+    // Positions. Indices are byte offsets into m_text; offsets count characters.
+    const PangoLogAttr* log_attrs(int& n) const;
+    long offset_of(size_t index) const;
+    size_t index_of(long offset) const;
+    size_t snap(size_t index) const;         // back to a cluster boundary
+    size_t snap_forward(size_t index) const; // on to a cluster boundary
     size_t move_visually(size_t index, int direction) const;
-    size_t index_at(int x) const;
+    size_t prev_word_start(size_t index) const;
+    size_t next_word_end(size_t index) const;
+    std::pair<size_t, size_t> segment_at(size_t index) const; // a word, or the gap between two
+    bool right_to_left() const;
+    size_t index_at(int x) const; // the caret position nearest to x
+    size_t char_at(int x) const;  // the character under x
     int x_of(size_t index) const;
+    int caret_x() const;
     int text_top() const;
     RECT formatting_rect() const;
-    void update_caret();
-    void paint();
-    void on_key(WPARAM key);
-    void on_char(char32_t);
+
+    // Caret and selection.
     bool has_selection() const { return m_anchor != m_caret; }
     size_t selection_start() const { return std::min(m_anchor, m_caret); }
     size_t selection_end() const { return std::max(m_anchor, m_caret); }
+    std::string selected_text() const;
+    void set_caret(size_t caret, bool extend);
+    void set_selection(size_t anchor, size_t caret);
+    void update_caret();
+
+    // Commands.
+    void move_horizontally(int direction, bool by_word, bool extend);
+    void backspace();
+    void delete_forward();
+    void delete_word(int direction);
+    void copy();
+    void cut();
+    void clear();
+    void paste(Selection);
+    void on_clipboard_text(WPARAM, LPARAM);
+    bool undo();
+    bool redo();
+    void context_menu(LPARAM screen_point);
+
+    // Input.
+    void on_key(WPARAM key);
+    bool on_sys_key(WPARAM key, LPARAM lp);
+    void on_char(char32_t);
+    bool take_focus();
+    void on_button_down(LPARAM, bool extend);
+    void on_double_click(LPARAM);
+    void on_mouse_move(LPARAM);
+    void on_button_up();
+    void on_middle_click(LPARAM);
+    void on_composition(WPARAM, LPARAM);
+
+    void paint();
 
     HWND m_hwnd;
     std::string m_text;
     size_t m_caret = 0;
     size_t m_anchor = 0;
     bool m_focused = false;
-    bool m_tracking = false;
-    PangoLayout* m_layout = nullptr;
+    bool m_tracking = false;                              // a drag selection is under way
+    std::optional<std::pair<size_t, size_t>> m_word_drag; // it started with a double click
+    bool m_menu_open = false;
+    std::optional<Selection> m_pending_paste; // the one request whose answer we wait for
+    EditUndo m_undo;
+    PangoLayout* m_layout = nullptr; // the text
+    // What an input method is composing, shown at the caret but not yet text.
+    std::string m_preedit;
+    size_t m_preedit_caret = 0;
+    PangoLayout* m_shown = nullptr; // the text with the preedit in it, while there is one
 };
+
+// ---- Layout and positions ----
 
 void EditBox::rebuild_layout()
 {
@@ -71,6 +193,26 @@ void EditBox::rebuild_layout()
         g_object_unref(m_layout);
     m_layout = make_layout(m_text);
     pango_layout_set_single_paragraph_mode(m_layout, TRUE);
+    rebuild_shown();
+}
+
+void EditBox::rebuild_shown()
+{
+    if (m_shown)
+        g_object_unref(m_shown);
+    m_shown = nullptr;
+    if (m_preedit.empty())
+        return;
+    std::string shown = m_text.substr(0, m_caret) + m_preedit + m_text.substr(m_caret);
+    m_shown = make_layout(shown);
+    pango_layout_set_single_paragraph_mode(m_shown, TRUE);
+    PangoAttrList* attrs = pango_attr_list_new();
+    PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+    underline->start_index = static_cast<guint>(m_caret);
+    underline->end_index = static_cast<guint>(m_caret + m_preedit.size());
+    pango_attr_list_insert(attrs, underline);
+    pango_layout_set_attributes(m_shown, attrs);
+    pango_attr_list_unref(attrs);
 }
 
 RECT EditBox::formatting_rect() const
@@ -97,64 +239,101 @@ int EditBox::text_width(std::string const& text) const
     return logical.width;
 }
 
-// How many bytes of insert fit between before and after, cut at a
-// character boundary of the result.
-size_t EditBox::fit(std::string const& before, std::string_view insert,
+// How many bytes of insert fit between before and after, cut at a cluster
+// boundary. Widths are of the shaped result, measured whole, since shaping
+// joins and reorders across the seams.
+size_t EditBox::fit(std::string const& before, std::string const& insert,
                     std::string const& after) const
 {
-    RECT f = formatting_rect();
-    int room = f.width();
+    if (insert.empty())
+        return 0;
+    int room = formatting_rect().width();
+    std::string candidate;
     auto fits = [&](size_t n) {
-        return text_width(before + std::string(insert.substr(0, n)) + after) <= room;
+        candidate.assign(before).append(insert, 0, n).append(after);
+        return text_width(candidate) <= room;
     };
-    if (fits(insert.size()))
+    if (insert.size() <= small_insert && fits(insert.size()))
         return insert.size();
-    // Binary search over code point boundaries, then back to a grapheme boundary.
-    std::vector<size_t> bounds{0};
-    for (size_t i = 0; i < insert.size();) {
-        unsigned char c = static_cast<unsigned char>(insert[i]);
-        i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        bounds.push_back(std::min(i, insert.size()));
-    }
-    size_t lo = 0, hi = bounds.size() - 1; // bounds[lo] fits, bounds[hi] does not
     if (!fits(0))
         return 0;
-    while (hi - lo > 1) {
-        size_t mid = (lo + hi) / 2;
-        if (fits(bounds[mid]))
+    // The width grows with the prefix: double it until it no longer fits,
+    // then halve the gap. The cost follows what fits, not what was offered.
+    size_t lo = 0, hi = insert.size();
+    bool bounded = insert.size() <= small_insert; // already known not to fit whole
+    for (size_t n = small_insert; !bounded && n < insert.size(); n *= 2) {
+        size_t b = char_start(insert, n);
+        if (b <= lo)
+            continue;
+        if (fits(b)) {
+            lo = b;
+        } else {
+            hi = b;
+            bounded = true;
+        }
+    }
+    if (!bounded && fits(insert.size()))
+        return insert.size();
+    while (next_char(insert, lo) < hi) {
+        size_t mid = char_start(insert, lo + (hi - lo) / 2);
+        if (mid <= lo)
+            mid = next_char(insert, lo);
+        if (fits(mid))
             lo = mid;
         else
             hi = mid;
     }
-    // Step back until the cut is a cursor position of the combined text.
-    std::string combined = before + std::string(insert.substr(0, bounds[lo])) + after;
-    PangoLayout* layout = make_layout(combined);
-    int n_attrs = 0;
-    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout, &n_attrs);
-    while (lo > 0) {
-        long offset = g_utf8_pointer_to_offset(combined.c_str(),
-                                               combined.c_str() + before.size() + bounds[lo]);
-        if (offset < n_attrs && attrs[offset].is_cursor_position)
-            break;
-        --lo;
+    if (lo == 0)
+        return 0;
+    // Step back until the cut is between two clusters of the insert. The end
+    // of a text is always a boundary, so look at the cut with some of what
+    // follows it.
+    size_t window = char_start(insert, lo + cluster_lookahead);
+    int n_chars = static_cast<int>(g_utf8_strlen(insert.c_str(), static_cast<gssize>(window)));
+    std::vector<PangoLogAttr> attrs(static_cast<size_t>(n_chars) + 1);
+    pango_get_log_attrs(insert.c_str(), static_cast<int>(window), -1, pango_language_get_default(),
+                        attrs.data(), n_chars + 1);
+    long offset = g_utf8_pointer_to_offset(insert.c_str(), insert.c_str() + lo);
+    while (lo > 0 && !attrs[static_cast<size_t>(offset)].is_cursor_position) {
+        lo = prev_char(insert, lo);
+        --offset;
     }
-    g_object_unref(layout);
-    return bounds[lo];
+    return lo;
+}
+
+const PangoLogAttr* EditBox::log_attrs(int& n) const
+{
+    return pango_layout_get_log_attrs_readonly(m_layout, &n);
+}
+
+long EditBox::offset_of(size_t index) const
+{
+    return g_utf8_pointer_to_offset(m_text.c_str(),
+                                    m_text.c_str() + std::min(index, m_text.size()));
+}
+
+size_t EditBox::index_of(long offset) const
+{
+    return static_cast<size_t>(g_utf8_offset_to_pointer(m_text.c_str(), offset) - m_text.c_str());
 }
 
 size_t EditBox::snap(size_t index) const
 {
-    index = std::min(index, m_text.size());
-    while (index > 0 && index < m_text.size() &&
-           (static_cast<unsigned char>(m_text[index]) & 0xC0) == 0x80)
-        --index;
-    int n_attrs = 0;
-    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(m_layout, &n_attrs);
-    long offset = g_utf8_pointer_to_offset(m_text.c_str(), m_text.c_str() + index);
-    while (offset > 0 && offset < n_attrs && !attrs[offset].is_cursor_position) {
+    index = char_start(m_text, index);
+    int n = 0;
+    const PangoLogAttr* attrs = log_attrs(n);
+    long offset = offset_of(index);
+    while (offset > 0 && offset < n && !attrs[offset].is_cursor_position)
         --offset;
-    }
-    return static_cast<size_t>(g_utf8_offset_to_pointer(m_text.c_str(), offset) - m_text.c_str());
+    return index_of(offset);
+}
+
+size_t EditBox::snap_forward(size_t index) const
+{
+    index = char_start(m_text, index);
+    while (index < m_text.size() && snap(index) != index)
+        index = next_char(m_text, index);
+    return index;
 }
 
 size_t EditBox::move_visually(size_t index, int direction) const
@@ -162,24 +341,89 @@ size_t EditBox::move_visually(size_t index, int direction) const
     int new_index = 0, trailing = 0;
     pango_layout_move_cursor_visually(m_layout, TRUE, static_cast<int>(index), 0, direction,
                                       &new_index, &trailing);
-    if (new_index < 0)
-        return 0;
-    if (new_index >= static_cast<int>(m_text.size()))
-        return m_text.size();
-    const char* p = m_text.c_str() + new_index;
+    // Off either visual end of the line: the caret stays where it is. (The
+    // logical ends are not the visual ones once right-to-left text is in it.)
+    if (new_index < 0 || new_index == G_MAXINT)
+        return index;
+    size_t i = std::min(static_cast<size_t>(new_index), m_text.size());
     while (trailing-- > 0)
-        p = g_utf8_next_char(p);
-    return snap(static_cast<size_t>(p - m_text.c_str()));
+        i = next_char(m_text, i);
+    return snap(i);
+}
+
+size_t EditBox::prev_word_start(size_t index) const
+{
+    int n = 0;
+    const PangoLogAttr* attrs = log_attrs(n);
+    long o = offset_of(index);
+    while (o > 0) {
+        --o;
+        if (attrs[o].is_word_start)
+            break;
+    }
+    return index_of(o);
+}
+
+size_t EditBox::next_word_end(size_t index) const
+{
+    int n = 0;
+    const PangoLogAttr* attrs = log_attrs(n);
+    long chars = n - 1;
+    long o = offset_of(index);
+    while (o < chars) {
+        ++o;
+        if (attrs[o].is_word_end)
+            break;
+    }
+    return index_of(o);
+}
+
+std::pair<size_t, size_t> EditBox::segment_at(size_t index) const
+{
+    int n = 0;
+    const PangoLogAttr* attrs = log_attrs(n);
+    long chars = n - 1;
+    if (chars <= 0)
+        return {0, 0};
+    long o = std::clamp(offset_of(index), 0L, chars - 1);
+    long start = 0;
+    bool in_word = false;
+    for (long p = 0; p <= chars; ++p) {
+        bool boundary = p == chars || (in_word ? attrs[p].is_word_end : attrs[p].is_word_start);
+        if (boundary && p > start) {
+            if (o < p)
+                return {index_of(start), index_of(p)};
+            start = p;
+        }
+        if (in_word && attrs[p].is_word_end)
+            in_word = false;
+        if (attrs[p].is_word_start)
+            in_word = true;
+    }
+    return {index_of(start), m_text.size()};
+}
+
+bool EditBox::right_to_left() const
+{
+    PangoLayoutLine* line = pango_layout_get_line_readonly(m_layout, 0);
+    return line && line->resolved_dir == PANGO_DIRECTION_RTL;
 }
 
 size_t EditBox::index_at(int x) const
 {
     int index = 0, trailing = 0;
     pango_layout_xy_to_index(m_layout, (x - margin) * PANGO_SCALE, 0, &index, &trailing);
-    const char* p = m_text.c_str() + std::clamp(index, 0, static_cast<int>(m_text.size()));
-    while (trailing-- > 0 && *p)
-        p = g_utf8_next_char(p);
-    return snap(static_cast<size_t>(p - m_text.c_str()));
+    size_t i = std::min(static_cast<size_t>(std::max(index, 0)), m_text.size());
+    while (trailing-- > 0)
+        i = next_char(m_text, i);
+    return snap(i);
+}
+
+size_t EditBox::char_at(int x) const
+{
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(m_layout, (x - margin) * PANGO_SCALE, 0, &index, &trailing);
+    return snap(std::min(static_cast<size_t>(std::max(index, 0)), m_text.size()));
 }
 
 int EditBox::x_of(size_t index) const
@@ -189,83 +433,302 @@ int EditBox::x_of(size_t index) const
     return margin + PANGO_PIXELS(strong.x);
 }
 
-void EditBox::update_caret()
+int EditBox::caret_x() const
 {
-    if (m_focused)
-        SetCaretPos(std::min(x_of(m_caret), formatting_rect().right), text_top());
+    if (!m_shown)
+        return x_of(m_caret);
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(m_shown, static_cast<int>(m_caret + m_preedit_caret), &strong,
+                                nullptr);
+    return margin + PANGO_PIXELS(strong.x);
 }
 
-void EditBox::set_caret(size_t caret, bool extend)
-{
-    caret = snap(caret);
-    if (caret == m_caret && (extend || m_anchor == m_caret))
-        return;
-    bool selection_changes = has_selection() || extend;
-    m_caret = caret;
-    if (!extend)
-        m_anchor = caret;
-    if (selection_changes)
-        InvalidateRect(m_hwnd, nullptr, FALSE);
-    update_caret();
-}
+// ---- The one place that changes the text ----
 
-void EditBox::replace(size_t from, size_t to, std::string_view raw)
+void EditBox::replace(size_t from, size_t to, std::string_view raw, Source source,
+                      std::optional<Range> select, bool exact)
 {
-    from = snap(std::min(from, m_text.size()));
-    to = std::min(to, m_text.size());
+    HWND hwnd = m_hwnd;
+    size_t size = m_text.size();
+    from = std::min(from, size);
+    to = std::min(to, size);
     if (to < from)
         std::swap(from, to);
-    // The end moves forward to the next boundary, so no cluster is split.
-    while (to < m_text.size() && snap(to) != to)
-        to = static_cast<size_t>(g_utf8_next_char(m_text.c_str() + to) - m_text.c_str());
-    std::string insert = sanitize_single_line(raw, max_bytes);
+    if (exact || source == Source::history) {
+        from = char_start(m_text, from);
+        to = char_start(m_text, to);
+    } else {
+        // The ends move out to cluster boundaries, so no cluster is split.
+        from = snap(from);
+        to = snap_forward(to);
+    }
+    // Clean no more than could possibly be kept; a few bytes past the room
+    // tell whether anything had to go.
+    size_t room = max_bytes - std::min(max_bytes, size - (to - from));
+    std::string insert = sanitize_single_line(raw.substr(0, max_scanned), room + 4);
+    bool cut = false;
+    if (insert.size() > room) {
+        insert.resize(char_start(insert, room));
+        cut = true;
+    }
     std::string before = m_text.substr(0, from);
     std::string after = m_text.substr(to);
-    size_t room = max_bytes - std::min(max_bytes, before.size() + after.size());
-    bool cut = insert.size() > room;
-    if (cut) {
-        size_t n = room;
-        while (n > 0 && (static_cast<unsigned char>(insert[n]) & 0xC0) == 0x80)
-            --n;
-        insert.resize(n);
-    }
     size_t n = fit(before, insert, after);
     if (n < insert.size()) {
         insert.resize(n);
         cut = true;
     }
-    std::string text = before + insert + after;
-    bool changed = text != m_text;
+
+    // Splice, keeping the history in step.
+    std::string removed = m_text.substr(from, to - from);
+    bool changed = removed != insert;
     if (changed) {
-        m_text = std::move(text);
+        switch (source) {
+        case Source::typing:
+        case Source::edit:
+            m_undo.record({from, removed, insert, m_anchor, m_caret}, source == Source::typing);
+            break;
+        case Source::quiet:
+            m_undo.clear();
+            break;
+        case Source::history:
+            if (cut) // the box has become too narrow to give back what was there
+                m_undo.clear();
+            break;
+        }
+        m_text = before + insert + after;
         rebuild_layout();
-        InvalidateRect(m_hwnd, nullptr, FALSE);
+        InvalidateRect(hwnd, nullptr, FALSE);
     }
-    m_caret = m_anchor = from + insert.size();
+
+    // The caret goes after what went in, unless the caller says otherwise.
+    size_t end = from + insert.size();
+    Range r = select.value_or(Range{end, end});
+    r = {std::min(r.anchor, m_text.size()), std::min(r.caret, m_text.size())};
+    if (!changed && (has_selection() || r.anchor != r.caret))
+        InvalidateRect(hwnd, nullptr, FALSE);
+    m_anchor = r.anchor;
+    m_caret = r.caret;
+    if (source != Source::typing)
+        m_undo.close_group();
     update_caret();
+
+    // The parent may do anything when it hears, even destroy us.
     if (changed)
-        notify_parent(m_hwnd, EN_CHANGE);
-    if (cut && IsWindow(m_hwnd))
-        notify_parent(m_hwnd, EN_MAXTEXT);
+        notify_parent(hwnd, EN_CHANGE);
+    if (cut && IsWindow(hwnd))
+        notify_parent(hwnd, EN_MAXTEXT);
 }
+
+// ---- Caret and selection ----
+
+std::string EditBox::selected_text() const
+{
+    return m_text.substr(selection_start(), selection_end() - selection_start());
+}
+
+void EditBox::update_caret()
+{
+    if (!m_preedit.empty())
+        rebuild_shown();
+    if (m_focused)
+        SetCaretPos(std::min(caret_x(), static_cast<int>(formatting_rect().right)), text_top());
+}
+
+void EditBox::set_caret(size_t caret, bool extend)
+{
+    set_selection(extend ? m_anchor : caret, caret);
+}
+
+// Any selection the user makes is also PRIMARY, as on every X desktop; a
+// drag claims it once, when the button goes up.
+void EditBox::set_selection(size_t anchor, size_t caret)
+{
+    anchor = snap(anchor);
+    caret = snap(caret);
+    if (anchor == m_anchor && caret == m_caret)
+        return;
+    bool repaint = has_selection() || anchor != caret;
+    m_anchor = anchor;
+    m_caret = caret;
+    m_undo.close_group();
+    if (repaint)
+        InvalidateRect(m_hwnd, nullptr, FALSE);
+    update_caret();
+    if (has_selection() && !m_tracking)
+        set_selection_text(Selection::primary, selected_text());
+}
+
+// ---- Commands ----
+
+void EditBox::move_horizontally(int direction, bool by_word, bool extend)
+{
+    if (by_word) {
+        // Words go in reading order: leftwards is backwards in left-to-right text.
+        bool forward = (direction > 0) != right_to_left();
+        set_caret(forward ? next_word_end(m_caret) : prev_word_start(m_caret), extend);
+    } else if (has_selection() && !extend) {
+        // Collapse to the side the arrow points to, visually.
+        size_t a = selection_start(), b = selection_end();
+        bool a_left = x_of(a) <= x_of(b);
+        set_caret((direction < 0) == a_left ? a : b, false);
+    } else {
+        set_caret(move_visually(m_caret, direction), extend);
+    }
+}
+
+void EditBox::backspace()
+{
+    if (has_selection()) {
+        clear();
+        return;
+    }
+    if (m_caret == 0)
+        return;
+    // Back over one cluster; where pango says a cluster is spelt character
+    // by character (Indic scripts, for one), over its last character only.
+    size_t from = snap(m_caret - 1);
+    int n = 0;
+    const PangoLogAttr* attrs = log_attrs(n);
+    long o = offset_of(m_caret);
+    bool one_char = o < n && attrs[o].backspace_deletes_character;
+    if (one_char)
+        from = prev_char(m_text, m_caret);
+    replace(from, m_caret, {}, Source::edit, {}, one_char);
+}
+
+void EditBox::delete_forward()
+{
+    if (has_selection())
+        clear();
+    else if (m_caret < m_text.size())
+        replace(m_caret, next_char(m_text, m_caret), {}, Source::edit);
+}
+
+void EditBox::delete_word(int direction)
+{
+    if (has_selection())
+        clear();
+    else if (direction < 0)
+        replace(prev_word_start(m_caret), m_caret, {}, Source::edit);
+    else
+        replace(m_caret, next_word_end(m_caret), {}, Source::edit);
+}
+
+void EditBox::copy()
+{
+    if (has_selection())
+        set_selection_text(Selection::clipboard, selected_text());
+}
+
+void EditBox::cut()
+{
+    copy();
+    clear();
+}
+
+void EditBox::clear()
+{
+    if (has_selection())
+        replace(selection_start(), selection_end(), {}, Source::edit);
+}
+
+// Never waits: the text comes later as WM_CLIPBOARDTEXT. Only the latest
+// request counts, so an owner that never answers leaves nothing behind.
+void EditBox::paste(Selection which)
+{
+    m_pending_paste = which;
+    request_selection_text(m_hwnd, which);
+}
+
+void EditBox::on_clipboard_text(WPARAM wp, LPARAM lp)
+{
+    auto which = static_cast<Selection>(HIWORD(wp));
+    if (m_pending_paste != which)
+        return;
+    m_pending_paste.reset();
+    auto const* text = reinterpret_cast<std::string const*>(lp);
+    if (!LOWORD(wp) || !text)
+        return;
+    // A clipboard with nothing usable in it leaves the selection alone.
+    std::string_view head = std::string_view(*text).substr(0, max_scanned);
+    if (sanitize_single_line(head, 1).empty())
+        return;
+    replace(selection_start(), selection_end(), head, Source::edit);
+}
+
+bool EditBox::undo()
+{
+    if (!m_undo.can_undo())
+        return false;
+    EditChange c = m_undo.take_undo();
+    replace(c.pos, c.pos + c.inserted.size(), c.removed, Source::history,
+            Range{c.anchor_before, c.caret_before});
+    return true;
+}
+
+bool EditBox::redo()
+{
+    if (!m_undo.can_redo())
+        return false;
+    EditChange c = m_undo.take_redo();
+    size_t end = c.pos + c.inserted.size();
+    replace(c.pos, c.pos + c.removed.size(), c.inserted, Source::history, Range{end, end});
+    return true;
+}
+
+void EditBox::context_menu(LPARAM lp)
+{
+    POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    if (p.x == -1 && p.y == -1) {
+        // From the keyboard: just below the caret.
+        p = {std::min(x_of(m_caret), static_cast<int>(formatting_rect().right)),
+             text_top() + line_height()};
+        ClientToScreen(m_hwnd, &p);
+    }
+    bool all = selection_start() == 0 && selection_end() == m_text.size();
+    HMENU menu = CreatePopupMenu();
+    auto add = [&](UINT id, const char* text, bool enabled) {
+        AppendMenu(menu, MF_STRING | (enabled ? 0 : MF_GRAYED), id, text);
+    };
+    // The items' ids are the messages they send.
+    add(WM_UNDO, "&Undo", m_undo.can_undo());
+    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    add(WM_CUT, "Cu&t", has_selection());
+    add(WM_COPY, "&Copy", has_selection());
+    // What the clipboard holds is known only by asking its owner, which may
+    // take any time or never answer, so Paste is always offered.
+    add(WM_PASTE, "&Paste", true);
+    add(WM_CLEAR, "&Delete", has_selection());
+    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    add(EM_SETSEL, "Select &All", !m_text.empty() && !all);
+
+    HWND hwnd = m_hwnd;
+    m_menu_open = true; // the selection stays lit while the menu has the focus
+    auto chosen = static_cast<UINT>(TrackPopupMenu(
+        menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, p.x, p.y, 0, hwnd, nullptr));
+    DestroyMenu(menu);
+    if (!IsWindow(hwnd))
+        return; // closed while the menu was open: this object is gone
+    m_menu_open = false;
+    InvalidateRect(hwnd, nullptr, FALSE);
+    if (chosen == EM_SETSEL)
+        SendMessage(hwnd, EM_SETSEL, 0, -1);
+    else if (chosen)
+        SendMessage(hwnd, chosen, 0, 0);
+}
+
+// ---- Input ----
 
 void EditBox::on_key(WPARAM key)
 {
-    bool shift = GetKeyState(VK_SHIFT) & KEY_DOWN_BIT;
+    bool shift = key_down(VK_SHIFT);
+    bool ctrl = key_down(VK_CONTROL);
     switch (key) {
     case VK_LEFT:
-    case VK_RIGHT: {
-        int direction = key == VK_LEFT ? -1 : 1;
-        if (has_selection() && !shift) {
-            // Collapse to the side the arrow points to, visually.
-            size_t a = selection_start(), b = selection_end();
-            bool a_left = x_of(a) <= x_of(b);
-            set_caret((direction < 0) == a_left ? a : b, false);
-        } else {
-            set_caret(move_visually(m_caret, direction), shift);
-        }
+    case VK_RIGHT:
+        move_horizontally(key == VK_LEFT ? -1 : 1, ctrl, shift);
         break;
-    }
     case VK_HOME:
         set_caret(0, shift);
         break;
@@ -273,38 +736,170 @@ void EditBox::on_key(WPARAM key)
         set_caret(m_text.size(), shift);
         break;
     case VK_BACK:
-        if (has_selection())
-            replace(selection_start(), selection_end(), {});
-        else if (m_caret > 0) {
-            // Back over one character: the previous grapheme boundary.
-            size_t prev = snap(m_caret - 1);
-            replace(prev, m_caret, {});
-        }
+        if (ctrl)
+            delete_word(-1);
+        else
+            backspace();
         break;
     case VK_DELETE:
-        if (has_selection())
-            replace(selection_start(), selection_end(), {});
-        else if (m_caret < m_text.size()) {
-            const char* p = g_utf8_next_char(m_text.c_str() + m_caret);
-            size_t next = static_cast<size_t>(p - m_text.c_str());
-            // Move on to the end of the cluster.
-            while (next < m_text.size() && snap(next) != next)
-                next =
-                    static_cast<size_t>(g_utf8_next_char(m_text.c_str() + next) - m_text.c_str());
-            replace(m_caret, next, {});
-        }
+        if (shift && !ctrl)
+            cut();
+        else if (ctrl)
+            delete_word(1);
+        else
+            delete_forward();
+        break;
+    case VK_INSERT:
+        if (ctrl && !shift)
+            copy();
+        else if (shift && !ctrl)
+            paste(Selection::clipboard);
+        break;
+    case VK_APPS:
+        context_menu(-1);
+        break;
+    case 'A':
+        if (ctrl && !shift)
+            set_selection(0, m_text.size());
+        break;
+    case 'C':
+        if (ctrl)
+            copy();
+        break;
+    case 'X':
+        if (ctrl)
+            cut();
+        break;
+    case 'V':
+        if (ctrl)
+            paste(Selection::clipboard);
+        break;
+    case 'Z':
+        if (ctrl && shift)
+            redo();
+        else if (ctrl)
+            undo();
+        break;
+    case 'Y':
+        if (ctrl)
+            redo();
         break;
     }
 }
 
+bool EditBox::on_sys_key(WPARAM key, LPARAM lp)
+{
+    bool alt = lp & (LPARAM(1) << 29);
+    if (key == VK_BACK && alt) {
+        if (key_down(VK_SHIFT))
+            redo();
+        else
+            undo();
+        return true;
+    }
+    if (key == VK_F10 && key_down(VK_SHIFT)) {
+        context_menu(-1);
+        return true;
+    }
+    return false;
+}
+
 void EditBox::on_char(char32_t cp)
 {
-    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0) || cp > 0x10FFFF)
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0) || (cp >= 0xD800 && cp < 0xE000) ||
+        cp > 0x10FFFF)
         return; // control characters are keys, not text
+    // Ctrl with a key is a command; AltGr, which some report as Ctrl+Alt, types.
+    if (key_down(VK_CONTROL) && !key_down(VK_MENU))
+        return;
     char buf[7] = {};
     int n = g_unichar_to_utf8(static_cast<gunichar>(cp), buf);
-    replace(selection_start(), selection_end(), std::string_view(buf, static_cast<size_t>(n)));
+    replace(selection_start(), selection_end(), std::string_view(buf, static_cast<size_t>(n)),
+            Source::typing);
 }
+
+bool EditBox::take_focus()
+{
+    if (GetFocus() != m_hwnd)
+        SetFocus(m_hwnd);
+    return GetFocus() == m_hwnd;
+}
+
+void EditBox::on_button_down(LPARAM lp, bool extend)
+{
+    if (!take_focus())
+        return;
+    m_word_drag.reset();
+    set_caret(index_at(GET_X_LPARAM(lp)), extend);
+    SetCapture(m_hwnd);
+    m_tracking = true;
+}
+
+void EditBox::on_double_click(LPARAM lp)
+{
+    if (!take_focus())
+        return;
+    auto word = segment_at(char_at(GET_X_LPARAM(lp)));
+    set_selection(word.first, word.second);
+    SetCapture(m_hwnd);
+    m_tracking = true;
+    m_word_drag = word;
+}
+
+// The selection follows the pointer; after a double click, by whole words.
+void EditBox::on_mouse_move(LPARAM lp)
+{
+    if (!m_tracking)
+        return;
+    size_t i = index_at(GET_X_LPARAM(lp));
+    if (!m_word_drag) {
+        set_caret(i, true);
+        return;
+    }
+    auto [start, end] = *m_word_drag;
+    if (i < start)
+        set_selection(end, segment_at(i).first);
+    else if (i > end)
+        set_selection(start, segment_at(prev_char(m_text, i)).second);
+    else
+        set_selection(start, end);
+}
+
+void EditBox::on_button_up()
+{
+    if (!m_tracking)
+        return;
+    m_tracking = false;
+    m_word_drag.reset();
+    ReleaseCapture();
+    if (has_selection())
+        set_selection_text(Selection::primary, selected_text());
+}
+
+// The middle button pastes PRIMARY where it is clicked.
+void EditBox::on_middle_click(LPARAM lp)
+{
+    if (!take_focus())
+        return;
+    set_caret(index_at(GET_X_LPARAM(lp)), false);
+    paste(Selection::primary);
+}
+
+void EditBox::on_composition(WPARAM wp, LPARAM lp)
+{
+    auto const* text = reinterpret_cast<std::string const*>(lp);
+    std::string preedit = text ? sanitize_single_line(*text, max_bytes) : std::string();
+    size_t caret = char_start(preedit, std::min(static_cast<size_t>(wp), preedit.size()));
+    if (preedit == m_preedit && caret == m_preedit_caret)
+        return;
+    m_preedit = std::move(preedit);
+    m_preedit_caret = caret;
+    rebuild_shown();
+    InvalidateRect(m_hwnd, nullptr, FALSE);
+    update_caret();
+}
+
+// ---- Drawing ----
 
 void EditBox::paint()
 {
@@ -320,18 +915,22 @@ void EditBox::paint()
     if (!brush)
         brush = GetSysColorBrush(COLOR_WINDOW);
     FillRect(cr, &r, brush);
-    RECT f = formatting_rect();
     int top = text_top();
     bool enabled = IsWindowEnabled(m_hwnd);
-    show_layout(cr, m_layout, margin, top,
-                GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
-    if (m_focused && has_selection()) {
-        // The selected runs again, in the highlight colours, clipped to their ranges.
-        PangoLayoutLine* line = pango_layout_get_line_readonly(m_layout, 0);
+    PangoLayout* layout = m_shown ? m_shown : m_layout;
+    show_layout(cr, layout, margin, top, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    if ((m_focused || m_menu_open) && has_selection()) {
+        // The selected runs again, in the highlight colours, clipped to their
+        // ranges: a selection across a change of direction is several ranges.
+        size_t a = selection_start(), b = selection_end();
+        if (m_shown && m_caret == a) { // the preedit sits before the selection
+            a += m_preedit.size();
+            b += m_preedit.size();
+        }
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
         int* ranges = nullptr;
         int n = 0;
-        pango_layout_line_get_x_ranges(line, static_cast<int>(selection_start()),
-                                       static_cast<int>(selection_end()), &ranges, &n);
+        pango_layout_line_get_x_ranges(line, static_cast<int>(a), static_cast<int>(b), &ranges, &n);
         cairo_save(cr);
         for (int i = 0; i < n; ++i) {
             int x0 = margin + PANGO_PIXELS(ranges[2 * i]);
@@ -341,10 +940,9 @@ void EditBox::paint()
         g_free(ranges);
         cairo_clip(cr);
         fill_rect(cr, r, GetSysColor(COLOR_HIGHLIGHT));
-        show_layout(cr, m_layout, margin, top, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        show_layout(cr, layout, margin, top, GetSysColor(COLOR_HIGHLIGHTTEXT));
         cairo_restore(cr);
     }
-    (void)f;
     EndPaint(m_hwnd, &ps);
 }
 
@@ -359,9 +957,7 @@ LRESULT EditBox::handle(UINT msg, WPARAM wp, LPARAM lp)
     case WM_GETTEXT: {
         if (wp == 0 || !lp)
             return 0;
-        size_t n = std::min(m_text.size(), static_cast<size_t>(wp - 1));
-        while (n > 0 && n < m_text.size() && (static_cast<unsigned char>(m_text[n]) & 0xC0) == 0x80)
-            --n;
+        size_t n = char_start(m_text, std::min(m_text.size(), static_cast<size_t>(wp - 1)));
         std::copy_n(m_text.data(), n, reinterpret_cast<char*>(lp));
         reinterpret_cast<char*>(lp)[n] = 0;
         return static_cast<LRESULT>(n);
@@ -370,8 +966,7 @@ LRESULT EditBox::handle(UINT msg, WPARAM wp, LPARAM lp)
         return static_cast<LRESULT>(m_text.size());
     case WM_SETTEXT: {
         const char* text = reinterpret_cast<const char*>(lp);
-        replace(0, m_text.size(), text ? text : "");
-        set_caret(0, false);
+        replace(0, m_text.size(), text ? text : "", Source::quiet, Range{0, 0});
         return TRUE;
     }
     case WM_SETFOCUS:
@@ -386,44 +981,84 @@ LRESULT EditBox::handle(UINT msg, WPARAM wp, LPARAM lp)
     case WM_KILLFOCUS:
         m_focused = false;
         m_tracking = false;
+        m_word_drag.reset();
         DestroyCaret();
-        if (has_selection())
+        if (has_selection() || !m_preedit.empty())
             InvalidateRect(m_hwnd, nullptr, FALSE);
+        m_preedit.clear();
+        rebuild_shown();
         notify_parent(m_hwnd, EN_KILLFOCUS);
         return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        bool shift = wp & MK_SHIFT;
-        if (GetFocus() != m_hwnd)
-            SetFocus(m_hwnd);
-        if (GetFocus() != m_hwnd)
-            return 0;
-        set_caret(index_at(GET_X_LPARAM(lp)), shift);
-        SetCapture(m_hwnd);
-        m_tracking = true;
+        on_button_down(lp, wp & MK_SHIFT);
         return 0;
-    }
+    case WM_LBUTTONDBLCLK:
+        on_double_click(lp);
+        return 0;
     case WM_MOUSEMOVE:
-        if (m_tracking)
-            set_caret(index_at(GET_X_LPARAM(lp)), true);
+        on_mouse_move(lp);
         return 0;
     case WM_LBUTTONUP:
-        if (m_tracking) {
-            m_tracking = false;
-            ReleaseCapture();
-        }
+        on_button_up();
+        return 0;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        on_middle_click(lp);
+        return 0;
+    case WM_RBUTTONDOWN:
+        take_focus(); // the menu that follows acts on this box
+        return 0;
+    case WM_CONTEXTMENU:
+        context_menu(lp);
         return 0;
     case WM_CAPTURECHANGED:
         m_tracking = false;
+        m_word_drag.reset();
         return 0;
     case WM_KEYDOWN:
         on_key(wp);
         return 0;
+    case WM_SYSKEYDOWN:
+        if (on_sys_key(wp, lp))
+            return 0;
+        break;
     case WM_CHAR:
         on_char(static_cast<char32_t>(wp));
         return 0;
+    case WM_IME_COMPOSITION:
+        on_composition(wp, lp);
+        return 0;
+    case WM_TEXTCOMMIT:
+        // Like typing, but in one piece, so that the width limit cuts it
+        // between clusters.
+        if (auto const* text = reinterpret_cast<std::string const*>(lp))
+            replace(selection_start(), selection_end(), *text, Source::typing);
+        return TRUE;
+    case WM_CLIPBOARDTEXT:
+        on_clipboard_text(wp, lp);
+        return 0;
     case WM_SIZE:
         update_caret();
+        return 0;
+    case WM_COPY:
+        copy();
+        return 0;
+    case WM_CUT:
+        cut();
+        return 0;
+    case WM_PASTE:
+        paste(Selection::clipboard);
+        return 0;
+    case WM_CLEAR:
+        clear();
+        return 0;
+    case WM_UNDO:
+    case EM_UNDO:
+        return undo();
+    case EM_CANUNDO:
+        return m_undo.can_undo();
+    case EM_EMPTYUNDOBUFFER:
+        m_undo.clear();
         return 0;
     case EM_GETSEL:
         if (wp)
@@ -432,19 +1067,22 @@ LRESULT EditBox::handle(UINT msg, WPARAM wp, LPARAM lp)
             *reinterpret_cast<DWORD*>(lp) = static_cast<DWORD>(selection_end());
         return MAKELPARAM(static_cast<WORD>(selection_start()), static_cast<WORD>(selection_end()));
     case EM_SETSEL: {
+        // A start of -1 removes the selection; an end of -1 is the end of the text.
         auto start = static_cast<long>(static_cast<std::intptr_t>(wp));
         auto end = static_cast<long>(lp);
         size_t len = m_text.size();
-        size_t a = start < 0 ? len : std::min(static_cast<size_t>(start), len);
-        size_t b = end < 0 ? len : std::min(static_cast<size_t>(end), len);
-        m_anchor = snap(a);
-        set_caret(b, true);
-        InvalidateRect(m_hwnd, nullptr, FALSE);
+        if (start < 0)
+            set_caret(m_caret, false);
+        else
+            set_selection(std::min(static_cast<size_t>(start), len),
+                          end < 0 ? len : std::min(static_cast<size_t>(end), len));
         return 0;
     }
     case EM_REPLACESEL: {
+        // wParam says whether the replacement can be undone.
         const char* text = reinterpret_cast<const char*>(lp);
-        replace(selection_start(), selection_end(), text ? text : "");
+        replace(selection_start(), selection_end(), text ? text : "",
+                wp ? Source::edit : Source::quiet);
         return 0;
     }
     case EM_GETRECT:
