@@ -514,6 +514,12 @@ TEST_F(EditTest, TheWidthLimitHoldsForEveryWayTextComesIn)
 
 TEST_F(EditTest, ForeignClipboardTextIsCleanedBeforeItGoesIn)
 {
+    auto accents = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += "\xCC\x81"; // U+0301
+        return s;
+    };
     struct Row {
         const char* name;
         std::string clipboard;
@@ -524,6 +530,7 @@ TEST_F(EditTest, ForeignClipboardTextIsCleanedBeforeItGoesIn)
         {"a line break ends it", "first\nsecond", "a first b"},
         {"so does CR LF", "one\r\ntwo", "a one b"},
         {"control characters are dropped", "t\tab\x01s\x7F", "a tabs b"},
+        {"a cluster keeps at most 32 characters", "x" + accents(40), "a x" + accents(31) + " b"},
         {"nothing usable keeps the selection", "\nlater", "a SEL b"},
         {"an empty clipboard keeps the selection", "", "a SEL b"},
     };

@@ -35,6 +35,10 @@ constexpr size_t max_scanned = size_t(1) << 20;
 constexpr size_t small_insert = 64;
 // How far past a cut to look to tell whether it splits a cluster.
 constexpr size_t cluster_lookahead = 256;
+// No writing needs a grapheme cluster of more characters than this (the
+// longest emoji sequences have 11), and shaping one costs time that grows
+// with the square of its length: a letter under thousands of accents is cut.
+constexpr int max_cluster_chars = 32;
 
 // Where a change comes from, which decides how history sees it.
 enum class Source {
@@ -76,6 +80,29 @@ size_t prev_char(std::string_view s, size_t i)
     while (i > 0 && is_continuation(s[i]))
         --i;
     return i;
+}
+
+// Drops the characters of a cluster beyond max_cluster_chars.
+void limit_clusters(std::string& text)
+{
+    int n = static_cast<int>(g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size())));
+    if (n <= max_cluster_chars)
+        return;
+    std::vector<PangoLogAttr> attrs(static_cast<size_t>(n) + 1);
+    pango_get_log_attrs(text.c_str(), static_cast<int>(text.size()), -1,
+                        pango_language_get_default(), attrs.data(), n + 1);
+    std::string kept;
+    int in_cluster = 0;
+    const char* p = text.c_str();
+    for (int i = 0; i < n; ++i) {
+        const char* next = g_utf8_next_char(p);
+        if (attrs[static_cast<size_t>(i)].is_cursor_position)
+            in_cluster = 0;
+        if (in_cluster++ < max_cluster_chars)
+            kept.append(p, static_cast<size_t>(next - p));
+        p = next;
+    }
+    text = std::move(kept);
 }
 
 bool key_down(int vk)
@@ -466,6 +493,7 @@ void EditBox::replace(size_t from, size_t to, std::string_view raw, Source sourc
     // tell whether anything had to go.
     size_t room = max_bytes - std::min(max_bytes, size - (to - from));
     std::string insert = sanitize_single_line(raw.substr(0, max_scanned), room + 4);
+    limit_clusters(insert);
     bool cut = false;
     if (insert.size() > room) {
         insert.resize(char_start(insert, room));

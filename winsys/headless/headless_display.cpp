@@ -298,7 +298,7 @@ void HeadlessDisplay::request_selection(Selection s, TopLevelId requestor)
     e.selection = s;
     e.text = m_selection[static_cast<int>(s)];
     e.ok = true;
-    push(e);
+    push(std::move(e)); // a huge clipboard is copied once, as a transfer would
 }
 
 Display::Wait HeadlessDisplay::wait_event(DisplayEvent& out, std::optional<TimePoint> deadline)
