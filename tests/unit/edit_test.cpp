@@ -526,6 +526,7 @@ TEST_F(EditTest, ForeignClipboardTextIsCleanedBeforeItGoesIn)
         std::string text;
     } const rows[] = {
         {"plain text", "big", "a big b"},
+        {"text that starts with a wide character", shalom, "a " + shalom + " b"},
         {"invalid UTF-8 becomes U+FFFD", "x\xFFy\xC3", "a x\xEF\xBF\xBDy\xEF\xBF\xBD b"},
         {"a line break ends it", "first\nsecond", "a first b"},
         {"so does CR LF", "one\r\ntwo", "a one b"},

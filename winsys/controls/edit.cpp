@@ -680,7 +680,7 @@ void EditBox::on_clipboard_text(WPARAM wp, LPARAM lp)
         return;
     // A clipboard with nothing usable in it leaves the selection alone.
     std::string_view head = std::string_view(*text).substr(0, max_scanned);
-    if (sanitize_single_line(head, 1).empty())
+    if (sanitize_single_line(head, 8).empty()) // room for any one character
         return;
     replace(selection_start(), selection_end(), head, Source::edit);
 }
