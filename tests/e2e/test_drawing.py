@@ -4,6 +4,7 @@ button's caption."""
 
 import unittest
 
+import xproto
 from xsession import (BUTTON, CLIENT_EDGE, EDIT, LABEL, XSession, is_dark, main,
                       mask_columns, mask_is_empty, wait_until)
 
@@ -75,6 +76,29 @@ class StartScreen(unittest.TestCase):
         self.assertLess(abs(centre - (len(mask[0]) - 1) / 2), 3)
         rows = [y for y, row in enumerate(mask) if any(row)]
         self.assertLess(abs((rows[0] + rows[-1]) / 2 - (len(mask) - 1) / 2), 4)
+
+    def test_cursor_is_an_i_beam_over_the_edit_box_only(self):
+        def opaque_width(image):
+            width, height, _, _, pixels = image
+            cols = {i % width for i in range(width * height) if pixels[4 * i + 3] > 128}
+            return max(cols) - min(cols) + 1
+
+        with xproto.XConnection(self.x.display) as c:
+            def cursor_over(rect, previous):
+                ox, oy = self.x.client_origin(self.w)
+                x, y = ox + (rect[0] + rect[2]) // 2, oy + (rect[1] + rect[3]) // 2
+                self.x.tool(["xdotool", "mousemove", str(x), str(y)])
+                # Each move below goes between shapes, so it shows when seen.
+                return wait_until(lambda: (lambda i: i != previous and i)(c.cursor_image()),
+                                  what="the cursor to change")
+            self.x.tool(["xdotool", "mousemove", "900", "700"])
+            start = c.cursor_image()
+            ibeam = cursor_over(EDIT, start)
+            label = cursor_over(LABEL, ibeam)
+            self.assertEqual(cursor_over(EDIT, label), ibeam)
+            button = cursor_over(BUTTON, ibeam)
+        self.assertEqual(label, button, "the arrow over the label and the button")
+        self.assertLess(opaque_width(ibeam), opaque_width(label), "an I-beam is narrower")
 
     def test_title_and_no_menu_bar(self):
         self.assertEqual(self.x.prop_text(self.w, "_NET_WM_NAME"), "Velmora")

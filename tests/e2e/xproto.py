@@ -1,7 +1,8 @@
 """A few requests of the X protocol, spoken directly over the server's
-socket: enough to send the program client messages (a window manager's
-ping) and to listen on the root window for what it sends there (its answer,
-startup notification), which no command-line tool does."""
+socket, for what no command-line tool does: sending the program client
+messages (a window manager's ping), listening on the root window for what it
+sends there (its answer, startup notification), playing a desktop settings
+manager (XSETTINGS), and reading the pointer's cursor image (XFIXES)."""
 
 import select
 import socket
@@ -33,6 +34,8 @@ class XConnection:
         formats = body[21]
         screen = 32 + vendor_length + pad4(vendor_length) + 8 * formats
         self.root = struct.unpack_from("<I", body, screen)[0]
+        self.id_base, self.id_mask = struct.unpack_from("<II", body, 4)
+        self.next_id = 1
         self.events = []
 
     def close(self):
@@ -73,6 +76,53 @@ class XConnection:
         self.sock.sendall(struct.pack("<BBHHxx", 16, 0, 2 + (len(n) + pad4(len(n))) // 4, len(n))
                           + n + b"\0" * pad4(len(n)))
         return struct.unpack_from("<I", self._reply(), 8)[0]
+
+    def new_id(self):
+        xid = self.id_base | (self.next_id & self.id_mask)
+        self.next_id += 1
+        return xid
+
+    def create_window(self):
+        """An unmapped input-only window of this client's own."""
+        wid = self.new_id()
+        self.sock.sendall(struct.pack("<BBHIIhhHHHHII", 1, 0, 8, wid, self.root, -10, -10, 1, 1,
+                                      0, 2, 0, 0))
+        return wid
+
+    def change_property(self, window, prop, prop_type, fmt, data):
+        """Replaces a property; data is bytes (format 8) or a list of ints (32)."""
+        if fmt == 32:
+            n = len(data)
+            data = struct.pack("<%dI" % n, *data)
+        else:
+            n = len(data)
+        self.sock.sendall(struct.pack("<BBHIIIBxxxI", 18, 0, 6 + (len(data) + pad4(len(data))) // 4,
+                                      window, prop, prop_type, fmt, n)
+                          + data + b"\0" * pad4(len(data)))
+        self.sync()
+
+    def set_selection_owner(self, window, selection):
+        self.sock.sendall(struct.pack("<BxHIII", 22, 4, window, selection, 0))
+        self.sync()
+
+    def extension(self, name):
+        """The major opcode of an extension, or None."""
+        n = name.encode()
+        self.sock.sendall(struct.pack("<BxHHxx", 98, 2 + (len(n) + pad4(len(n))) // 4, len(n))
+                          + n + b"\0" * pad4(len(n)))
+        r = self._reply()
+        return r[9] if r[8] else None
+
+    def cursor_image(self):
+        """The pointer's current cursor: (width, height, xhot, yhot, pixels)."""
+        if not hasattr(self, "xfixes"):
+            self.xfixes = self.extension("XFIXES")
+            self.sock.sendall(struct.pack("<BBHII", self.xfixes, 0, 3, 4, 0))  # QueryVersion
+            self._reply()
+        self.sock.sendall(struct.pack("<BBH", self.xfixes, 4, 1))  # GetCursorImage
+        r = self._reply()
+        width, height, xhot, yhot = struct.unpack_from("<HHHH", r, 12)
+        return width, height, xhot, yhot, r[32:32 + 4 * width * height]
 
     def sync(self):
         self.sock.sendall(struct.pack("<BxH", 43, 1))  # GetInputFocus
