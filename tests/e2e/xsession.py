@@ -447,9 +447,9 @@ class XSession:
     def click(self, x, y, button=1):
         self.tool(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
 
-    def click_client(self, window, x, y):
+    def click_client(self, window, x, y, button=1):
         ox, oy = self.client_origin(window)
-        self.click(ox + x, oy + y)
+        self.click(ox + x, oy + y, button)
 
     def click_control(self, window, rect):
         self.click_client(window, (rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2)
