@@ -10,7 +10,7 @@ add_executable(framework_tests
   ${CMAKE_CURRENT_LIST_DIR}/framework_entry_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework_diagnostics_test.cpp
 )
-target_link_libraries(framework_tests PRIVATE framework GTest::gtest_main)
+target_link_libraries(framework_tests PRIVATE program_run framework GTest::gtest_main)
 gtest_discover_tests(framework_tests PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 
 # The program's own objects: theApp is this executable's application.
@@ -26,7 +26,7 @@ if(TARGET framework_no_diagnostics)
     ${CMAKE_CURRENT_LIST_DIR}/framework_test_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/framework_no_diagnostics_test.cpp
   )
-  target_link_libraries(framework_no_diagnostics_tests PRIVATE framework_no_diagnostics
-    GTest::gtest_main)
+  target_link_libraries(framework_no_diagnostics_tests PRIVATE program_run
+    framework_no_diagnostics GTest::gtest_main)
   gtest_discover_tests(framework_no_diagnostics_tests PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 endif()

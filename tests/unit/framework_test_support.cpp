@@ -1,7 +1,7 @@
 // The framework tests' application object, test frame and fixtures.
 #include "tests/unit/framework_test_support.h"
 
-#include "framework/entry.h"
+#include "tests/unit/headless_session.h"
 
 namespace framework_test {
 
@@ -54,35 +54,14 @@ void WindowTest::TearDown()
 
 void WindowTest::pump()
 {
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
+    testing_support::pump();
 }
 
 RunResult run_main(std::vector<std::function<void(winsys::HeadlessDisplay&)>> steps,
                    std::vector<std::string> args)
 {
-    RunResult result;
-    auto display = std::make_unique<winsys::HeadlessDisplay>();
-    winsys::HeadlessDisplay* d = display.get();
-    size_t next = 0;
-    d->set_idle_handler([&] {
-        if (next >= steps.size())
-            return false;
-        steps[next++](*d);
-        return true;
-    });
-    winsys::install_display(std::move(display));
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    result.exit_code = corda_main(static_cast<int>(args.size()), argv.data());
-    result.stderr_text = ::testing::internal::GetCapturedStderr();
-    return result;
+    auto result = testing_support::run_program(std::move(steps), std::move(args));
+    return {result.exit_code, result.stderr_text};
 }
 
 } // namespace framework_test
