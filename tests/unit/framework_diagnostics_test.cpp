@@ -3,6 +3,8 @@
 // the lines it carries by category, and the report of objects left
 // allocated.
 #include <gtest/gtest.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -177,6 +179,39 @@ TEST_F(DiagnosticsTest, TraceLinesAppearOnlyWhenEnabledAndSomeoneListens)
             EXPECT_EQ(out, "");
         }
     }
+}
+
+TEST_F(DiagnosticsTest, ATracerAttachedOpensTheChannelWithoutTheVariable)
+{
+    // A child process with its parent as tracer, as under a debugger: what
+    // it traces reaches its stderr, which here is a pipe to us.
+    EXPECT_EQ(start(nullptr, nullptr), "");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(out[0]);
+        dup2(out[1], STDERR_FILENO);
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            _exit(3);
+        CStatic label;
+        label.SetWindowText("x");
+        _exit(corda::tracer_attached() ? 0 : 4);
+    }
+    close(out[1]);
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "this machine does not allow ptrace";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(text, "corda: SetWindowText on a CStatic without a window\n");
 }
 
 TEST_F(DiagnosticsTest, TraceFlagsAddCategories)
