@@ -128,7 +128,6 @@ short GetKeyState(int virtual_key);
 
 // Painting.
 BOOL InvalidateRect(HWND, const RECT*, BOOL erase);
-BOOL ValidateRect(HWND, const RECT*);
 BOOL UpdateWindow(HWND);
 _cairo* BeginPaint(HWND, PAINTSTRUCT*);
 BOOL EndPaint(HWND, const PAINTSTRUCT*);

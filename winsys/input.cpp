@@ -27,7 +27,7 @@ void configure(Window* top, DisplayEvent const& e)
     top->content = content;
     if (resized) {
         // The frame class redraws whole on any change of size.
-        invalidate_surface_rect(top, window_rect_on_surface(top), true);
+        invalidate_surface_rect(top, window_rect_on_surface(top));
         RECT client;
         GetClientRect(hwnd, &client);
         WPARAM kind = top->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
@@ -249,8 +249,8 @@ void handle_display_event(DisplayEvent const& e)
         configure(top, e);
         break;
     case EventKind::expose:
-        invalidate_surface_rect(
-            top, {e.content.left, e.content.top, e.content.right, e.content.bottom}, true);
+        invalidate_surface_rect(top,
+                                {e.content.left, e.content.top, e.content.right, e.content.bottom});
         break;
     case EventKind::close_request:
         post(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -271,7 +271,7 @@ void handle_display_event(DisplayEvent const& e)
     case EventKind::restored:
         if (top->minimized) {
             top->minimized = false;
-            invalidate_surface_rect(top, window_rect_on_surface(top), true);
+            invalidate_surface_rect(top, window_rect_on_surface(top));
             RECT client;
             GetClientRect(top->handle, &client);
             deliver(top, WM_SIZE, top->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,

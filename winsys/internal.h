@@ -46,7 +46,6 @@ struct Window {
     bool maximized = false;
     bool shown_once = false;
     cairo_region_t* invalid = nullptr; // surface coordinates
-    bool erase_pending = false;
 
     bool is_top_level() const { return (style & WS_CHILD) == 0; }
 };
@@ -143,7 +142,7 @@ RECT visible_rect_on_surface(Window*); // clipped by every ancestor's client are
 RECT client_rect_on_surface(Window*);
 
 // Painting.
-void invalidate_surface_rect(Window* top, RECT const&, bool erase);
+void invalidate_surface_rect(Window* top, RECT const&);
 void paint_top_level(Window* top);
 bool paint_pending();
 void paint_all_pending();

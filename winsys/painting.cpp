@@ -85,13 +85,12 @@ void paint_window(Window* w, cairo_t* cr, cairo_region_t* dirty)
 
 } // namespace
 
-void invalidate_surface_rect(Window* top, RECT const& r, bool erase)
+void invalidate_surface_rect(Window* top, RECT const& r)
 {
     if (!top || !top->invalid || r.empty())
         return;
     cairo_rectangle_int_t c{r.left, r.top, r.width(), r.height()};
     cairo_region_union_rectangle(top->invalid, &c);
-    top->erase_pending = top->erase_pending || erase;
 }
 
 static bool can_paint(Window* top)
@@ -185,15 +184,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT* r, BOOL erase)
                      std::min(area.right, r->right + o.x), std::min(area.bottom, r->bottom + o.y)};
         area = clipped;
     }
-    invalidate_surface_rect(top_level_of(w), area, erase);
+    invalidate_surface_rect(top_level_of(w), area);
     return TRUE;
-}
-
-BOOL ValidateRect(HWND hwnd, const RECT*)
-{
-    // Validation is per top-level; a window that paints nothing simply leaves
-    // its pixels as its parent drew them.
-    return find(hwnd) != nullptr;
 }
 
 BOOL UpdateWindow(HWND hwnd)

@@ -37,7 +37,7 @@ void invalidate_caret()
     Window* owner = find(s.caret.owner);
     if (!owner)
         return;
-    invalidate_surface_rect(top_level_of(owner), caret_rect_on_surface(), false);
+    invalidate_surface_rect(top_level_of(owner), caret_rect_on_surface());
 }
 
 void update_text_input()

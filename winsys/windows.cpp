@@ -534,7 +534,7 @@ BOOL ShowWindow(HWND hwnd, int cmd)
         w->shown_once = w->shown_once || show;
         state().display->set_show_state(w->top, cmd);
         if (show)
-            invalidate_surface_rect(w, window_rect_on_surface(w), true);
+            invalidate_surface_rect(w, window_rect_on_surface(w));
         else if (state().active == hwnd)
             deactivate(w);
     } else if (show != was_visible) {
