@@ -39,7 +39,7 @@ def main():
             shots.append(path)
 
         shot("1-start.png")
-        x.click_control(w, EDIT)
+        x.focus_edit(w)
         x.type(TEXT)
         wait_until(lambda: (mask_columns(x.text_mask(w, EDIT)) or (0, 0))[1] > 100,
                    what="the typed text")

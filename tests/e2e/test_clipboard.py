@@ -5,6 +5,7 @@ What a paste put into the edit box is read back by copying it to the label
 and comparing with the same text typed by keys."""
 
 import os
+import struct
 import subprocess
 import time
 import unittest
@@ -19,7 +20,9 @@ SAME_TEXT = 0.04
 class Clipboard(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.x = XSession(wm=True).__enter__()
+        # Every character the tests type that a US keyboard lacks has a key.
+        cls.x = XSession(wm=True, keysyms=("eacute", "udiaeresis", "ssharp", "EuroSign", "U2713",
+                                           "UFFFD")).__enter__()
 
     @classmethod
     def tearDownClass(cls):
@@ -33,15 +36,20 @@ class Clipboard(unittest.TestCase):
 
     def tearDown(self):
         self.p.stop()
+        self.stop_xclips()
+
+    # Helpers.
+
+    def stop_xclips(self):
         for c in self.xclips:
             if c.poll() is None:
                 c.kill()
                 c.wait(5)
 
-    # Helpers.
-
     def offer(self, data, selection="clipboard", target=None):
-        """xclip owns the selection with data (bytes) until it loses it."""
+        """xclip owns the selection with data (bytes) until it loses it.
+        Earlier offers end first, so that only the new owner can answer."""
+        self.stop_xclips()
         path = os.path.join(self.x.tmp, "offer-%d" % len(self.xclips))
         with open(path, "wb") as f:
             f.write(data)
@@ -59,7 +67,7 @@ class Clipboard(unittest.TestCase):
         return r.stdout.decode("latin-1" if target == "STRING" else "utf-8", errors="replace")
 
     def clear_edit(self):
-        self.x.click_control(self.w, EDIT)
+        self.x.focus_edit(self.w)
         self.x.key("ctrl+a", "BackSpace")
 
     def label_after(self, *steps):
@@ -142,6 +150,31 @@ class Clipboard(unittest.TestCase):
             self.clear_edit()
             self.x.key("ctrl+v")
             self.x.tool(["wmctrl", "-c", "Velmora"])
+            self.assertEqual(self.p.wait(3.0), 0)
+
+    def test_a_clipboard_manager_keeps_the_copy_after_exit(self):
+        text = "outlives the program"
+        self.clear_edit()
+        self.x.type(text)
+        self.x.key("ctrl+a", "ctrl+c")
+        wait_until(lambda: self.read() == text, what="the copy on the clipboard")
+        with xproto.XConnection(self.x.display) as c:
+            # Play the desktop's clipboard manager (freedesktop ClipboardManager).
+            manager = c.create_window()
+            clipboard_manager, save_targets = c.intern("CLIPBOARD_MANAGER"), c.intern("SAVE_TARGETS")
+            clipboard, utf8, saved = c.intern("CLIPBOARD"), c.intern("UTF8_STRING"), c.intern("SAVED")
+            c.set_selection_owner(manager, clipboard_manager)
+            self.x.tool(["wmctrl", "-c", "Velmora"])
+            request = c.next_event([xproto.SELECTION_REQUEST], 5.0)
+            self.assertIsNotNone(request, "the program asks the manager to save")
+            requestor, selection, target = struct.unpack_from("<III", request, 12)
+            self.assertEqual((selection, target), (clipboard_manager, save_targets))
+            c.convert_selection(manager, clipboard, utf8, saved)
+            notify = c.next_event([xproto.SELECTION_NOTIFY], 5.0)
+            self.assertIsNotNone(notify, "the program answers while it hands over")
+            kind, fmt, data = c.get_property(manager, saved)
+            self.assertEqual((kind, data.decode()), (utf8, text))
+            c.send_selection_notify(requestor, clipboard_manager, save_targets, 0)
             self.assertEqual(self.p.wait(3.0), 0)
 
     def test_middle_click_pastes_primary(self):

@@ -36,7 +36,7 @@ class Copy(unittest.TestCase):
         self.assertLessEqual(coverage_difference(a, b), SAME_TEXT, msg)
 
     def type_into_edit(self, *keys, text=None):
-        self.x.click_control(self.w, EDIT)
+        self.x.focus_edit(self.w)
         if keys:
             self.x.key(*keys)
         if text:
@@ -53,7 +53,7 @@ class Copy(unittest.TestCase):
         self.assertSameText(edit, label, "the label's text pixels are the edit box's")
         with self.subTest("pressing twice keeps the same text"):
             self.x.click_control(self.w, BUTTON)
-            self.x.click_control(self.w, EDIT)
+            self.x.focus_edit(self.w)
             # The button has lost the focus again: both clicks are handled.
             wait_until(lambda: self.x.text_mask(self.w, BUTTON) == self.plain_button,
                        what="the focus to leave the button")

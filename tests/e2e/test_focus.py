@@ -38,13 +38,13 @@ class FocusRule(unittest.TestCase):
         self.press_button()
         self.assertTrue(mask_is_empty(self.x.text_mask(self.w, LABEL)))
         self.assertTrue(mask_is_empty(self.x.text_mask(self.w, EDIT)))
-        self.x.click_control(self.w, EDIT)
+        self.x.focus_edit(self.w)
         self.x.type("x")
         self.press_button()
         self.assertFalse(mask_is_empty(self.x.text_mask(self.w, LABEL)), "typing works now")
 
     def test_after_switching_away_and_back(self):
-        self.x.click_control(self.w, EDIT)
+        self.x.focus_edit(self.w)
         self.x.type("ab")
         self.press_button()
         before = self.label()
@@ -63,7 +63,7 @@ class FocusRule(unittest.TestCase):
         self.press_button()
         self.assertLessEqual(coverage_difference(self.label(), before), 0.04,
                              "keys after re-activation reached no control")
-        self.x.click_control(self.w, EDIT)
+        self.x.focus_edit(self.w)
         self.x.type("e")
         self.press_button()
         self.assertLessEqual(

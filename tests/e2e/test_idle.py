@@ -33,7 +33,7 @@ class Idle(unittest.TestCase):
             p = x.start_program()
             w = p.window()
             x.first_paint(w)
-            x.click_control(w, EDIT)
+            x.focus_edit(w)
             clicked = time.monotonic()
             time.sleep(0.5)
             self.assertGreater(self.wake_ups(p), 0, "the caret blinks")
@@ -87,7 +87,7 @@ class DesktopSettings(unittest.TestCase):
             if not manager_first:
                 start_settings_manager(c, integers)
                 time.sleep(0.5)
-            x.click_control(w, EDIT)
+            x.focus_edit(w)
             time.sleep(0.3)
             before = p.context_switches()
             time.sleep(QUIET)

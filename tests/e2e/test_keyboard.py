@@ -17,13 +17,13 @@ ROWS = [
 
 class Composing(unittest.TestCase):
     def test_dead_keys_and_compose(self):
-        with XSession(wm=True) as x:
+        with XSession(wm=True, keysyms=("eacute", "dead_acute", "Multi_key")) as x:
             p = x.start_program()
             w = p.window()
             plain_button = x.first_paint(w)
             typed = {}
             for name, keys in ROWS:
-                x.click_control(w, EDIT)
+                x.focus_edit(w)
                 x.key("End", *["BackSpace"] * 3)
                 x.key(*keys)
                 x.press_button(w, plain_button)

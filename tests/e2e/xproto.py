@@ -9,6 +9,8 @@ import socket
 import struct
 import time
 
+SELECTION_REQUEST = 30
+SELECTION_NOTIFY = 31
 CLIENT_MESSAGE = 33
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 SUBSTRUCTURE_REDIRECT_MASK = 1 << 20
@@ -82,12 +84,22 @@ class XConnection:
         self.next_id += 1
         return xid
 
-    def create_window(self):
-        """An unmapped input-only window of this client's own."""
+    def create_window(self, visible=False):
+        """An unmapped window of this client's own: input-only, or with
+        visible an ordinary 10 x 10 one that a window manager would frame."""
         wid = self.new_id()
-        self.sock.sendall(struct.pack("<BBHIIhhHHHHII", 1, 0, 8, wid, self.root, -10, -10, 1, 1,
-                                      0, 2, 0, 0))
+        size, klass = (10, 1) if visible else (1, 2)
+        self.sock.sendall(struct.pack("<BBHIIhhHHHHII", 1, 0, 8, wid, self.root, -10, -10, size,
+                                      size, 0, klass, 0, 0))
         return wid
+
+    def map_window(self, window):
+        self.sock.sendall(struct.pack("<BxHI", 8, 2, window))
+        self.sync()
+
+    def destroy_window(self, window):
+        self.sock.sendall(struct.pack("<BxHI", 4, 2, window))
+        self.sync()
 
     def change_property(self, window, prop, prop_type, fmt, data):
         """Replaces a property; data is bytes (format 8) or a list of ints (32)."""
@@ -104,6 +116,37 @@ class XConnection:
     def set_selection_owner(self, window, selection):
         self.sock.sendall(struct.pack("<BxHIII", 22, 4, window, selection, 0))
         self.sync()
+
+    def convert_selection(self, requestor, selection, target, prop, time=0):
+        self.sock.sendall(struct.pack("<BxHIIIII", 24, 6, requestor, selection, target, prop,
+                                      time))
+        self.sync()
+
+    def get_property(self, window, prop, delete=True, max_bytes=1 << 20):
+        """(type, format, bytes) of a property; type 0 when there is none."""
+        self.sock.sendall(struct.pack("<BBHIIIII", 20, 1 if delete else 0, 6, window, prop, 0,
+                                      0, (max_bytes + 3) // 4))
+        r = self._reply()
+        fmt, kind, items = r[1], struct.unpack_from("<I", r, 8)[0], struct.unpack_from("<I", r, 16)[0]
+        return kind, fmt, r[32:32 + items * max(fmt, 8) // 8]
+
+    def send_selection_notify(self, requestor, selection, target, prop, time=0):
+        event = struct.pack("<BxHIIIII", SELECTION_NOTIFY, 0, time, requestor, selection, target,
+                            prop).ljust(32, b"\0")
+        self.sock.sendall(struct.pack("<BBHII", 25, 0, 11, requestor, 0) + event)
+        self.sync()
+
+    def next_event(self, codes, timeout):
+        """The next event whose code is in codes, as raw bytes, or None."""
+        deadline = time.monotonic() + timeout
+        while True:
+            for i, p in enumerate(self.events):
+                if p[0] & 0x7F in codes:
+                    return self.events.pop(i)
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.sock], [], [], left)[0]:
+                return None
+            self.events.append(self._packet())
 
     def extension(self, name):
         """The major opcode of an extension, or None."""

@@ -21,7 +21,8 @@ REPO = os.path.dirname(os.path.dirname(HERE))
 FONTS_CONF = os.path.join(REPO, "tests", "fonts.conf")
 OPENBOX_RC = os.path.join(HERE, "openbox-rc.xml")
 SCREEN = (1024, 768)
-NEEDED_TOOLS = ["Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "wmctrl", "import"]
+NEEDED_TOOLS = ["Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "wmctrl", "import", "xclip",
+                "xmessage", "xmodmap"]
 
 # The layout the program promises, in client coordinates: left, top, right, bottom.
 EDIT = (25, 25, 250, 55)
@@ -207,8 +208,9 @@ class Program:
 class XSession:
     """A private X server, optionally with openbox, and what the tests do on it."""
 
-    def __init__(self, wm=True):
+    def __init__(self, wm=True, keysyms=()):
         self.wm = wm
+        self.keysyms = keysyms
         self.tmp = None
         self.xvfb = None
         self.openbox = None
@@ -261,6 +263,8 @@ class XSession:
             number += chunk
         os.close(r)
         self.display = ":" + number.decode().strip()
+        if self.keysyms:
+            self.map_keysyms(*self.keysyms)
         if self.wm:
             self.start_openbox()
 
@@ -278,7 +282,26 @@ class XSession:
                 return False
             own = self.tool(["xprop", "-id", m.group(1), "_NET_SUPPORTING_WM_CHECK"], check=False)
             return m.group(1) in own
-        wait_until(managing, 15, what="openbox to manage the screen")
+        wait_until(managing, 15, what="openbox to announce itself")
+        # Announced is not yet managing: openbox names its check window a
+        # moment before it frames new windows, and a window mapped in between
+        # is shown unframed, or (its map request dropped) not at all. Probe
+        # windows show when windows mapped from now on are managed.
+        import xproto
+        with xproto.XConnection(self.display) as c:
+            wm_state = c.intern("WM_STATE")
+
+            def probe_managed():
+                probe = c.create_window(visible=True)
+                c.map_window(probe)
+                try:
+                    return wait_until(lambda: c.get_property(probe, wm_state, delete=False)[0]
+                                      == wm_state, 0.5, what="a probe window managed")
+                except Timeout:
+                    return False
+                finally:
+                    c.destroy_window(probe)
+            wait_until(probe_managed, 15, interval=0, what="openbox to manage windows")
 
     def stop(self):
         for p in self.programs:
@@ -442,6 +465,13 @@ class XSession:
         wait_until(lambda: self.text_mask(window, BUTTON) != plain_button,
                    what="the button's focus rectangle")
 
+    def focus_edit(self, window):
+        """Clicks into the edit box (which must not have the focus) and waits
+        for its caret to show."""
+        before = self.text_mask(window, EDIT)
+        self.click_control(window, EDIT)
+        wait_until(lambda: self.text_mask(window, EDIT) != before, what="the edit box's caret")
+
     # Input, through the real server (XTEST).
 
     def click(self, x, y, button=1):
@@ -453,6 +483,18 @@ class XSession:
 
     def click_control(self, window, rect):
         self.click_client(window, (rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2)
+
+    def map_keysyms(self, *keysyms):
+        """Puts keysyms on keys of their own (the media keys' keycodes, from
+        247 down). Without this xdotool types a keysym the keyboard lacks by
+        remapping a spare key for a moment, and a client that looks the key
+        up after the moment sees the wrong symbol. Done before openbox starts
+        (XSession's keysyms): after a change of the keyboard mapping openbox
+        keeps the first click on the next window it maps."""
+        expressions = []
+        for i, keysym in enumerate(keysyms):
+            expressions += ["-e", "keycode %d = %s" % (247 - i, keysym)]
+        self.tool(["xmodmap"] + expressions)
 
     def type(self, text):
         self.tool(["xdotool", "type", "--delay", "15", text])

@@ -462,8 +462,8 @@ bool X11Keyboard::filter(XEvent& ev)
 
 void X11Keyboard::focus(::Window xid, bool in)
 {
-    if (in && !m_opened)
-        open();
+    // Not a reason to open the input method yet: the first focus comes with
+    // the first mapping, before the first paint. open() sets the focus.
     auto it = m_contexts.find(xid);
     if (it == m_contexts.end())
         return;

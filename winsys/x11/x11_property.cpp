@@ -4,8 +4,6 @@
 
 #include <X11/Xatom.h>
 
-#include <cstring>
-
 namespace winsys {
 
 X11Property X11Property::read(::Display* dpy, ::Window w, Atom property, long max_bytes,
