@@ -15,9 +15,9 @@ BLINK_TIMEOUT = 10.0   # the caret stops blinking this long after the last input
 
 class Idle(unittest.TestCase):
     def wake_ups(self, p, seconds=QUIET):
-        before = p.context_switches()
+        before = p.wake_ups()
         time.sleep(seconds)
-        return p.context_switches() - before
+        return p.wake_ups() - before
 
     def test_idle_without_a_focused_edit_box(self):
         with XSession(wm=True) as x:
@@ -89,9 +89,9 @@ class DesktopSettings(unittest.TestCase):
                 time.sleep(0.5)
             x.focus_edit(w)
             time.sleep(0.3)
-            before = p.context_switches()
+            before = p.wake_ups()
             time.sleep(QUIET)
-            return p.context_switches() - before
+            return p.wake_ups() - before
 
     def test_blink_rate_from_xsettings(self):
         default = self.blink_wake_ups({})

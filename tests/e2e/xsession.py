@@ -190,13 +190,14 @@ class Program:
             self._out = (out.decode(errors="replace"), err.decode(errors="replace"))
         return self._out[1]
 
-    def context_switches(self):
-        total = 0
+    def wake_ups(self):
+        """How often the process has gone to sleep so far: its voluntary
+        context switches (involuntary ones count the machine's load)."""
         with open("/proc/%d/status" % self.pid) as f:
             for line in f:
-                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                    total += int(line.split()[1])
-        return total
+                if line.startswith("voluntary_ctxt_switches"):
+                    return int(line.split()[1])
+        raise AssertionError("no voluntary_ctxt_switches in /proc")
 
     def stop(self):
         if self.proc.poll() is None:
