@@ -99,6 +99,24 @@ class Geometry(unittest.TestCase):
             wait_until(button_back, what="the button drawn again after growing")
             self.assertEqual(x.prop_text(w, "_NET_WM_NAME"), "Velmora")
 
+    def test_minimize_restore_and_maximize_by_the_window_manager(self):
+        with XSession(wm=True) as x:
+            w = x.start_program().window()
+            x.first_paint(w)
+
+            def controls_drawn():
+                img = x.screenshot()
+                ox, oy = x.client_origin(w)
+                return all(is_dark(img.pixel(ox + r[0], oy + r[1])) for r in (EDIT, BUTTON))
+            x.tool(["xdotool", "windowminimize", "--sync", str(w)])
+            wait_until(lambda: "Iconic" in (x.prop(w, "WM_STATE") or ""), what="iconic")
+            x.activate(w)
+            wait_until(lambda: "Normal" in (x.prop(w, "WM_STATE") or ""), what="restored")
+            wait_until(controls_drawn, what="the restored window painted")
+            x.tool(["wmctrl", "-r", "Velmora", "-b", "add,maximized_vert,maximized_horz"])
+            wait_until(lambda: x.outer_rect(w) == (0, 0) + SCREEN, what="maximized")
+            wait_until(controls_drawn, what="the controls where they were in the client area")
+
     def test_maximized_fills_the_screen(self):
         with XSession(wm=True) as x:
             w = x.start_program(env={"WINSYS_SHOW": "maximized"}).window()
