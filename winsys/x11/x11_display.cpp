@@ -135,21 +135,19 @@ bool X11Display::init(std::string& error)
 
 X11Display::~X11Display()
 {
-    if (lost()) {
-        abandon_all();
-    } else {
+    if (lost())
+        abandon_all(); // nothing below may talk to the server
+    else if (m_clipboard)
         m_clipboard->hand_over();
-        m_clipboard.reset();
-        m_keyboard.reset();
-        m_windows.clear();
-        for (unsigned long c : m_cursors)
-            if (c)
-                XFreeCursor(m_dpy, c);
-    }
-    m_settings.reset();
+    // Input contexts before their windows, windows before the connection.
     m_clipboard.reset();
     m_keyboard.reset();
     m_windows.clear();
+    m_settings.reset();
+    if (!lost())
+        for (unsigned long c : m_cursors)
+            if (c)
+                XFreeCursor(m_dpy, c);
     // After a lost connection XCloseDisplay sends nothing; it frees what
     // Xlib holds and closes the socket.
     XCloseDisplay(m_dpy);

@@ -75,8 +75,8 @@ public:
     void push(DisplayEvent);
     // The latest server time seen in an event; 0 before the first.
     std::uint32_t last_time() const { return m_last_time; }
-    // Consumes the startup notification id: the first normal top-level shown
-    // takes it (empty when there is none, or it was taken).
+    // The startup notification id (DESKTOP_STARTUP_ID) until the first
+    // normal top-level has been shown and said so; empty when there is none.
     std::string const& startup_id() const { return m_startup_id; }
     void startup_complete();
     // Waits at most timeout for an event that pred accepts, taking only that
