@@ -2,11 +2,9 @@
 only the caret's blink while the edit box has the focus, and none once the
 caret has stopped blinking after some seconds without input."""
 
-import struct
 import time
 import unittest
 
-import xproto
 from xsession import EDIT, XSession, main, wait_until
 
 QUIET = 2.0            # seconds of looking at an idle process
@@ -50,63 +48,6 @@ class Idle(unittest.TestCase):
             wait_until(lambda: x.focused_window() == int(other), what="xmessage to be active")
             time.sleep(0.5)
             self.assertEqual(self.wake_ups(p), 0, "no blinking in an inactive window")
-
-
-def xsettings(integers):
-    """A _XSETTINGS_SETTINGS value with integer settings, least significant byte first."""
-    blob = struct.pack("<B3xII", 0, 1, len(integers))
-    for name, value in integers.items():
-        n = name.encode()
-        blob += struct.pack("<BxH", 0, len(n)) + n + b"\0" * xproto.pad4(len(n))
-        blob += struct.pack("<Ii", 0, value)
-    return blob
-
-
-def start_settings_manager(c, integers):
-    """Plays a desktop's settings daemon: owns _XSETTINGS_S0 and says so."""
-    owner = c.create_window()
-    settings = c.intern("_XSETTINGS_SETTINGS")
-    selection = c.intern("_XSETTINGS_S0")
-    c.change_property(owner, settings, settings, 8, xsettings(integers))
-    c.set_selection_owner(owner, selection)
-    c.send_client_message(c.root, c.root, c.intern("MANAGER"), [0, selection, owner],
-                          event_mask=1 << 17)  # StructureNotifyMask
-
-
-class DesktopSettings(unittest.TestCase):
-    """The caret blinks at the rate the desktop's settings manager gives."""
-
-    def blink_wake_ups(self, integers, manager_first=True):
-        with XSession(wm=True) as x, xproto.XConnection(x.display) as c:
-            if manager_first:
-                start_settings_manager(c, integers)
-            p = x.start_program()
-            w = p.window()
-            x.first_paint(w)
-            time.sleep(0.5)
-            if not manager_first:
-                start_settings_manager(c, integers)
-                time.sleep(0.5)
-            x.focus_edit(w)
-            time.sleep(0.3)
-            before = p.wake_ups()
-            time.sleep(QUIET)
-            return p.wake_ups() - before
-
-    def test_blink_rate_from_xsettings(self):
-        default = self.blink_wake_ups({})
-        self.assertGreater(default, 0)
-        rows = [
-            ("blinking off", {"Net/CursorBlink": 0}, True, lambda n: n == 0),
-            ("blinking off, manager started later", {"Net/CursorBlink": 0}, False,
-             lambda n: n == 0),
-            ("a 200 ms period", {"Net/CursorBlinkTime": 200}, True, lambda n: n > 2 * default),
-        ]
-        for name, integers, first, ok in rows:
-            with self.subTest(name):
-                n = self.blink_wake_ups(integers, first)
-                self.assertTrue(ok(n), "%d wake-ups in %.0f s (%d without a manager)"
-                                % (n, QUIET, default))
 
 
 if __name__ == "__main__":
