@@ -95,6 +95,7 @@ struct DisplayEvent {
     bool ok = true;
     Selection selection = Selection::clipboard;
     IRect outer;                 // configure
+    bool maximized = false;      // configure: the window manager keeps it maximised
     IRect content;               // configure; expose uses content as the dirty rect
     std::uint32_t timestamp = 0; // the server's time of the event, for clipboard ownership
 };

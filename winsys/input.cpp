@@ -23,9 +23,11 @@ void configure(Window* top, DisplayEvent const& e)
     bool resized =
         content.width() != top->content.width() || content.height() != top->content.height();
     bool moved = content.left != top->content.left || content.top != top->content.top;
+    bool zoom_changed = top->maximized != e.maximized;
     top->rect = outer;
     top->content = content;
-    if (resized) {
+    top->maximized = e.maximized;
+    if (resized || zoom_changed) {
         // The frame class redraws whole on any change of size.
         invalidate_surface_rect(top, window_rect_on_surface(top));
         RECT client;

@@ -172,7 +172,7 @@ void draw_non_client(Window* w, cairo_t* cr)
 
 using namespace winsys;
 
-BOOL InvalidateRect(HWND hwnd, const RECT* r, BOOL erase)
+BOOL InvalidateRect(HWND hwnd, const RECT* r, BOOL)
 {
     Window* w = find(hwnd);
     if (!w)

@@ -391,12 +391,13 @@ TEST(Program, ShowsTheFrameInTheStartUpShowStateAndIgnoresArguments)
         const char* value;
         int command;
         bool minimized;
+        bool maximized;
     } const rows[] = {
-        {"unset", nullptr, SW_SHOWDEFAULT, false},
-        {"minimized", "minimized", SW_SHOWMINIMIZED, true},
-        {"maximized", "SW_SHOWMAXIMIZED", SW_SHOWMAXIMIZED, false},
-        {"number", "7", SW_SHOWMINNOACTIVE, true},
-        {"unknown", "sideways", SW_SHOWDEFAULT, false},
+        {"unset", nullptr, SW_SHOWDEFAULT, false, false},
+        {"minimized", "minimized", SW_SHOWMINIMIZED, true, false},
+        {"maximized", "SW_SHOWMAXIMIZED", SW_SHOWMAXIMIZED, false, true},
+        {"number", "7", SW_SHOWMINNOACTIVE, true, false},
+        {"unknown", "sideways", SW_SHOWDEFAULT, false, false},
     };
     for (auto const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -409,6 +410,7 @@ TEST(Program, ShowsTheFrameInTheStartUpShowStateAndIgnoresArguments)
                                       EXPECT_EQ(top->show_commands, std::vector<int>{row.command});
                                       EXPECT_EQ(top->minimized, row.minimized);
                                       EXPECT_EQ(IsIconic(frame()), row.minimized);
+                                      EXPECT_EQ(IsZoomed(frame()), row.maximized);
                                       close_window(d);
                                   }},
                                   {"velmora", "--ignored", "arguments"});

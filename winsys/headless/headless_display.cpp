@@ -91,6 +91,7 @@ void HeadlessDisplay::send_configure(TopLevelId id, TopLevel& t)
     e.window = id;
     e.outer = t.outer;
     e.content = t.content;
+    e.maximized = t.maximized;
     push(e);
 }
 

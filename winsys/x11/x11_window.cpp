@@ -312,15 +312,18 @@ void X11Window::report()
 {
     IRect outer{m_content.left - m_extents.left, m_content.top - m_extents.top,
                 m_content.right + m_extents.right, m_content.bottom + m_extents.bottom};
-    if (outer == m_reported_outer && m_content == m_reported_content)
+    if (outer == m_reported_outer && m_content == m_reported_content &&
+        m_maximized == m_reported_maximized)
         return;
     m_reported_outer = outer;
     m_reported_content = m_content;
+    m_reported_maximized = m_maximized;
     DisplayEvent e;
     e.kind = EventKind::configure;
     e.window = m_id;
     e.outer = outer;
     e.content = m_content;
+    e.maximized = m_maximized;
     m_display.push(e);
 }
 
@@ -416,6 +419,7 @@ void X11Window::read_net_wm_state()
     m_maximized = has(at.NET_WM_STATE_MAXIMIZED_VERT) && has(at.NET_WM_STATE_MAXIMIZED_HORZ);
     if (m_maximized)
         m_geometry_ours = false;
+    report();
 }
 
 void X11Window::on_focus(bool in)

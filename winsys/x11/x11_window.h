@@ -81,6 +81,7 @@ private:
     ::Window m_parent = None;    // the window manager's frame, or the root
     IRect m_reported_outer{-1, -1, -1, -1};
     IRect m_reported_content{-1, -1, -1, -1};
+    bool m_reported_maximized = false;
 
     bool m_mapped = false;   // we asked for it to be shown (not withdrawn)
     bool m_viewable = false; // MapNotify seen
