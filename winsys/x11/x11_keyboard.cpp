@@ -306,6 +306,17 @@ void X11Keyboard::open()
     Bool supported = False;
     XkbSetDetectableAutoRepeat(m_dpy, True, &supported);
     read_modifier_mapping();
+    // The input method waits until an edit box wants text: opening it reads
+    // the locale's whole Compose table, some 60 million instructions, which
+    // keys for the frame and the button never need.
+}
+
+void X11Keyboard::ensure_im()
+{
+    open();
+    if (m_im_tried)
+        return;
+    m_im_tried = true;
     open_im();
 }
 
@@ -479,6 +490,8 @@ void X11Keyboard::focus(::Window xid, bool in)
 
 void X11Keyboard::set_text_input(::Window xid, IRect caret, bool active)
 {
+    if (active)
+        ensure_im();
     auto it = m_contexts.find(xid);
     if (it == m_contexts.end())
         return;
@@ -568,6 +581,8 @@ void X11Keyboard::key(XKeyEvent& ev, TopLevelId id)
     }
 
     auto it = m_contexts.find(ev.window);
+    if (it != m_contexts.end() && it->second->active)
+        ensure_im();
     XIC xic = it == m_contexts.end() ? nullptr : it->second->xic;
     KeySym sym = NoSymbol;
     std::string text;

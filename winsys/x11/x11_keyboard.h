@@ -48,6 +48,7 @@ public:
 private:
     void choose_locale();
     void open_im();
+    void ensure_im();
     void close_im();
     void create_ic(Context&);
     void read_modifier_mapping();
@@ -58,6 +59,7 @@ private:
     X11Display& m_display;
     ::Display* m_dpy;
     bool m_opened = false;
+    bool m_im_tried = false; // the input method opens when text input is first wanted
     XIM m_im = nullptr;
     XIMStyle m_style = 0;
     bool m_watching_server = false; // waiting for the input method server named in XMODIFIERS
