@@ -4,6 +4,8 @@
 // unmapped input-only one, so ownership outlives any top-level.
 #include "winsys/x11/x11_clipboard.h"
 
+#include <glib.h>
+
 #include <X11/Xatom.h>
 
 #include <algorithm>
@@ -27,13 +29,9 @@ std::string to_latin1(std::string const& utf8, bool* lossless = nullptr)
 {
     std::string out;
     bool exact = true;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        char32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-        for (size_t k = 1; k < n && i + k < utf8.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        i += n;
+    // Our own text, always valid UTF-8.
+    for (const char* p = utf8.c_str(); p < utf8.c_str() + utf8.size(); p = g_utf8_next_char(p)) {
+        gunichar cp = g_utf8_get_char(p);
         if (cp <= 0xFF) {
             out += static_cast<char>(cp);
         } else {
