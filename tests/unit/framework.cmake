@@ -17,8 +17,8 @@ gtest_discover_tests(framework_tests PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}
 add_executable(framework_program_diagnostics_tests
   ${CMAKE_CURRENT_LIST_DIR}/framework_program_diagnostics_test.cpp
 )
-target_link_libraries(framework_program_diagnostics_tests PRIVATE velmora_program framework
-  GTest::gtest_main)
+target_link_libraries(framework_program_diagnostics_tests PRIVATE velmora_program program_run
+  framework GTest::gtest_main)
 gtest_discover_tests(framework_program_diagnostics_tests PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 
 if(TARGET framework_no_diagnostics)

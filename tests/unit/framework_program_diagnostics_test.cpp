@@ -15,38 +15,11 @@
 #include "frame/resource.h"
 #include "framework/diagnostics_objects.h"
 #include "framework/diagnostics_trace.h"
-#include "framework/entry.h"
-#include "winsys/headless/headless_display.h"
+#include "tests/unit/headless_session.h"
 
 namespace {
 
-using Step = std::function<void(winsys::HeadlessDisplay&)>;
-
-struct RunResult {
-    int exit_code = -1;
-    std::string stderr_text;
-};
-
-RunResult run_program(std::vector<Step> steps)
-{
-    RunResult result;
-    auto display = std::make_unique<winsys::HeadlessDisplay>();
-    winsys::HeadlessDisplay* d = display.get();
-    size_t next = 0;
-    d->set_idle_handler([&] {
-        if (next >= steps.size())
-            return false;
-        steps[next++](*d);
-        return true;
-    });
-    winsys::install_display(std::move(display));
-    std::string arg0 = "velmora";
-    char* argv[] = {arg0.data(), nullptr};
-    ::testing::internal::CaptureStderr();
-    result.exit_code = corda_main(1, argv);
-    result.stderr_text = ::testing::internal::GetCapturedStderr();
-    return result;
-}
+using testing_support::run_program;
 
 void click_control(winsys::HeadlessDisplay& d, int id)
 {
@@ -87,7 +60,7 @@ private:
 
 TEST_F(ProgramDiagnostics, ANormalRunWritesNothingEvenWithTheChannelOpen)
 {
-    RunResult r = run_program({
+    auto r = run_program({
         [](winsys::HeadlessDisplay& d) { click_control(d, IDC_EDIT); },
         [](winsys::HeadlessDisplay& d) { d.type("hello"); },
         [](winsys::HeadlessDisplay& d) { click_control(d, IDC_COPY_BUTTON); },
@@ -103,7 +76,7 @@ TEST_F(ProgramDiagnostics, AWindowObjectLeftBehindIsReportedAtExit)
 {
     CStatic* leaked = nullptr;
     int line = 0;
-    RunResult r = run_program({
+    auto r = run_program({
         [&](winsys::HeadlessDisplay& d) {
             leaked = new CStatic; // its window goes with the frame; the object stays
             line = __LINE__ - 1;
