@@ -21,12 +21,8 @@ class Clipboard(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         # Every character the tests type that a US keyboard lacks has a key.
-        cls.x = XSession(wm=True, keysyms=("eacute", "udiaeresis", "ssharp", "EuroSign", "U2713",
-                                           "UFFFD")).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.x.__exit__(None, None, None)
+        keysyms = ("eacute", "udiaeresis", "ssharp", "EuroSign", "U2713", "UFFFD")
+        cls.x = cls.enterClassContext(XSession(wm=True, keysyms=keysyms))
 
     def setUp(self):
         self.p = self.x.start_program()

@@ -14,11 +14,7 @@ SAME_TEXT = 0.04
 class Copy(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.x = XSession(wm=True).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.x.__exit__(None, None, None)
+        cls.x = cls.enterClassContext(XSession(wm=True))
 
     def setUp(self):
         self.p = self.x.start_program()

@@ -24,17 +24,13 @@ def border_faults(img, rect):
 class StartScreen(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.x = XSession(wm=True).__enter__()
+        cls.x = cls.enterClassContext(XSession(wm=True))
         cls.w = cls.x.start_program().window()
 
         def caption_drawn():
             img = cls.x.screenshot()
             return not mask_is_empty(cls.x.text_mask(cls.w, BUTTON, img)) and img
         cls.img = wait_until(caption_drawn, what="the first paint")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.x.__exit__(None, None, None)
 
     def test_control_borders(self):
         for name, rect in (("edit box", EDIT), ("label", LABEL), ("button", BUTTON)):

@@ -9,11 +9,7 @@ from xsession import (BUTTON, EDIT, LABEL, XSession, coverage_difference, main, 
 class FocusRule(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.x = XSession(wm=True).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.x.__exit__(None, None, None)
+        cls.x = cls.enterClassContext(XSession(wm=True))
 
     def setUp(self):
         self.p = self.x.start_program()
