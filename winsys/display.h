@@ -108,7 +108,7 @@ public:
     virtual std::string name() const = 0;
 
     // Top-levels are created hidden. The display chooses the content size so
-    // that content plus decorations fill spec.outer, and reports the result
+    // that content plus decorations fill request.outer, and reports the result
     // with a configure event.
     virtual TopLevelId create_top_level(TopLevelSpec const&) = 0;
     virtual void destroy_top_level(TopLevelId) = 0;

@@ -195,15 +195,15 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_n
     s.windows.emplace(hwnd, std::move(owned));
 
     if (!child) {
-        TopLevelSpec spec;
-        spec.outer = {x, y, x + width, y + height};
-        spec.title = w->text;
-        spec.app_name = program_name();
-        spec.app_class = program_class();
-        spec.popup = style & WS_POPUP;
+        TopLevelSpec request;
+        request.outer = {x, y, x + width, y + height};
+        request.title = w->text;
+        request.app_name = program_name();
+        request.app_class = program_class();
+        request.popup = style & WS_POPUP;
         if (Window* owner = top_level_of(parent_window))
-            spec.owner = owner->top;
-        w->top = s.display->create_top_level(spec);
+            request.owner = owner->top;
+        w->top = s.display->create_top_level(request);
         if (!w->top) {
             s.windows.erase(hwnd);
             return nullptr;

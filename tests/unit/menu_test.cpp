@@ -85,7 +85,8 @@ public:
     HeadlessDisplay::TopLevel const* popup()
     {
         for (winsys::TopLevelId id = 1; id < 64; ++id)
-            if (auto* t = display().top_level(id); t && t->spec.popup && !t->destroyed && t->mapped)
+            if (auto* t = display().top_level(id);
+                t && t->request.popup && !t->destroyed && t->mapped)
                 return t;
         return nullptr;
     }

@@ -54,7 +54,7 @@ HeadlessDisplay::TopLevel const* HeadlessDisplay::top_level(TopLevelId id) const
 TopLevelId HeadlessDisplay::first_top_level() const
 {
     for (auto const& [id, t] : m_tops)
-        if (!t.destroyed && !t.spec.popup)
+        if (!t.destroyed && !t.request.popup)
             return id;
     return 0;
 }
@@ -68,9 +68,9 @@ void HeadlessDisplay::note(std::string entry)
 
 void HeadlessDisplay::send_configure(TopLevelId id, TopLevel& t)
 {
-    t.content = t.spec.popup ? t.outer
-                             : IRect{t.outer.left + frame.left, t.outer.top + frame.top,
-                                     t.outer.right - frame.right, t.outer.bottom - frame.bottom};
+    t.content = t.request.popup ? t.outer
+                                : IRect{t.outer.left + frame.left, t.outer.top + frame.top,
+                                        t.outer.right - frame.right, t.outer.bottom - frame.bottom};
     if (t.content.right < t.content.left)
         t.content.right = t.content.left;
     if (t.content.bottom < t.content.top)
@@ -95,21 +95,21 @@ void HeadlessDisplay::send_configure(TopLevelId id, TopLevel& t)
     push(e);
 }
 
-TopLevelId HeadlessDisplay::create_top_level(TopLevelSpec const& spec)
+TopLevelId HeadlessDisplay::create_top_level(TopLevelSpec const& request)
 {
     TopLevelId id = m_next++;
     TopLevel& t = m_tops[id];
-    t.spec = spec;
-    t.title = spec.title;
-    t.outer = spec.outer;
-    if (spec.popup) {
+    t.request = request;
+    t.title = request.title;
+    t.outer = request.outer;
+    if (request.popup) {
         // Nobody manages a popup, so the display keeps it on the screen.
         int dx = std::max(0, t.outer.right - m_width), dy = std::max(0, t.outer.bottom - m_height);
         dx = std::min(dx, t.outer.left);
         dy = std::min(dy, t.outer.top);
         t.outer = {t.outer.left - dx, t.outer.top - dy, t.outer.right - dx, t.outer.bottom - dy};
     }
-    note("create " + std::to_string(id) + " " + spec.title);
+    note("create " + std::to_string(id) + " " + request.title);
     send_configure(id, t);
     return id;
 }
@@ -209,10 +209,10 @@ void HeadlessDisplay::set_show_state(TopLevelId id, int cmd)
         send_configure(id, *t);
     } else if ((cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) && t->maximized) {
         t->maximized = false;
-        t->outer = t->spec.outer;
+        t->outer = t->request.outer;
         send_configure(id, *t);
     }
-    if (cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA && !t->spec.popup)
+    if (cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA && !t->request.popup)
         make_active(id);
 }
 
@@ -360,7 +360,7 @@ TopLevelId HeadlessDisplay::top_level_at(int x, int y) const
     // Later top-levels are above earlier ones; popups above everything.
     for (int pass = 0; pass < 2; ++pass)
         for (auto const& [id, t] : m_tops)
-            if (t.mapped && !t.minimized && !t.destroyed && t.spec.popup == (pass == 1) &&
+            if (t.mapped && !t.minimized && !t.destroyed && t.request.popup == (pass == 1) &&
                 x >= t.outer.left && x < t.outer.right && y >= t.outer.top && y < t.outer.bottom)
                 hit = id;
     return hit;
@@ -497,9 +497,9 @@ cairo_surface_t* HeadlessDisplay::screenshot() const
     cairo_paint(cr);
     for (int pass = 0; pass < 2; ++pass)
         for (auto const& [id, t] : m_tops) {
-            if (!t.mapped || t.minimized || t.destroyed || t.spec.popup != (pass == 1))
+            if (!t.mapped || t.minimized || t.destroyed || t.request.popup != (pass == 1))
                 continue;
-            if (!t.spec.popup) {
+            if (!t.request.popup) {
                 // The decorations: a border and a caption bar with the title.
                 bool active = m_active == id;
                 cairo_rectangle(cr, t.outer.left, t.outer.top, t.outer.width(), t.outer.height());

@@ -27,7 +27,7 @@ public:
     ~HeadlessDisplay() override;
 
     struct TopLevel {
-        TopLevelSpec spec;
+        TopLevelSpec request;
         std::string title;
         IRect outer;
         IRect content;
@@ -109,7 +109,10 @@ public:
     std::vector<std::string> const& log() const { return m_log; }
     // Hears every entry of the log as it is written (the display may be gone
     // by the time a test looks).
-    void set_log_listener(std::function<void(std::string const&)> f) { m_log_listener = std::move(f); }
+    void set_log_listener(std::function<void(std::string const&)> f)
+    {
+        m_log_listener = std::move(f);
+    }
     int wait_calls() const { return m_wait_calls; }
     // How often the window system slept until a deadline (each one a wake-up).
     int timeouts() const { return m_timeouts; }

@@ -235,16 +235,16 @@ void X11Display::startup_complete()
     unsetenv("DESKTOP_STARTUP_ID"); // so that nothing started from us inherits it
 }
 
-TopLevelId X11Display::create_top_level(TopLevelSpec const& spec)
+TopLevelId X11Display::create_top_level(TopLevelSpec const& request)
 {
     if (lost())
         return 0;
     TopLevelId id = m_next_id++;
-    auto w = std::make_unique<X11Window>(*this, id, spec);
+    auto w = std::make_unique<X11Window>(*this, id, request);
     if (!w->valid() || lost())
         return 0;
     m_by_xid[w->xid()] = id;
-    if (!spec.popup)
+    if (!request.popup)
         m_keyboard->add_window(w->xid(), id);
     m_windows[id] = std::move(w);
     return id;

@@ -80,8 +80,9 @@ int clamp_extent(long v)
 
 } // namespace
 
-X11Window::X11Window(X11Display& display, TopLevelId id, TopLevelSpec const& spec)
-    : m_display(display), m_dpy(display.dpy()), m_id(id), m_popup(spec.popup), m_wanted(spec.outer)
+X11Window::X11Window(X11Display& display, TopLevelId id, TopLevelSpec const& request)
+    : m_display(display), m_dpy(display.dpy()), m_id(id), m_popup(request.popup),
+      m_wanted(request.outer)
 {
     X11WindowManager& wm = display.wm();
     if (!m_popup && wm.running)
@@ -113,7 +114,7 @@ X11Window::X11Window(X11Display& display, TopLevelId id, TopLevelSpec const& spe
     m_parent = display.root();
     m_surface = std::make_unique<X11Surface>(m_dpy, m_xid, visual, depth);
     m_surface->resize(c.width(), c.height());
-    set_properties(spec);
+    set_properties(request);
     if (!m_popup && wm.requests_frame_extents)
         request_frame_extents();
     report();
@@ -144,14 +145,14 @@ IRect X11Window::content_for(IRect outer) const
     return c;
 }
 
-void X11Window::set_properties(TopLevelSpec const& spec)
+void X11Window::set_properties(TopLevelSpec const& request)
 {
     X11Atoms const& at = m_display.atoms();
-    set_title(spec.title);
+    set_title(request.title);
 
     XClassHint class_hint;
-    std::string instance = spec.app_name.empty() ? "winsys" : spec.app_name;
-    std::string klass = spec.app_class.empty() ? instance : spec.app_class;
+    std::string instance = request.app_name.empty() ? "winsys" : request.app_name;
+    std::string klass = request.app_class.empty() ? instance : request.app_class;
     class_hint.res_name = instance.data();
     class_hint.res_class = klass.data();
     XSetClassHint(m_dpy, m_xid, &class_hint);
@@ -163,7 +164,7 @@ void X11Window::set_properties(TopLevelSpec const& spec)
 
     if (m_popup) {
         set_atoms(m_dpy, m_xid, at.NET_WM_WINDOW_TYPE, {at.NET_WM_WINDOW_TYPE_POPUP_MENU});
-        if (X11Window* owner = m_display.window(spec.owner))
+        if (X11Window* owner = m_display.window(request.owner))
             XSetTransientForHint(m_dpy, m_xid, owner->xid());
         return;
     }
