@@ -84,18 +84,8 @@ public:
         messages.clear();
     }
 
-    std::string text()
-    {
-        char buf[40000];
-        GetWindowText(edit, buf, sizeof buf);
-        return buf;
-    }
-    std::pair<DWORD, DWORD> sel()
-    {
-        DWORD a = 0, b = 0;
-        SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
-        return {a, b};
-    }
+    std::string text() { return testing_support::window_text(edit); }
+    std::pair<DWORD, DWORD> sel() { return testing_support::edit_selection(edit); }
     int notifications(UINT code)
     {
         int n = 0;

@@ -66,6 +66,21 @@ POINT HeadlessTest::screen_point(HWND hwnd, int x, int y)
     return p;
 }
 
+std::string window_text(HWND hwnd)
+{
+    std::string text(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1, '\0');
+    text.resize(
+        static_cast<size_t>(GetWindowText(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::pair<DWORD, DWORD> edit_selection(HWND edit)
+{
+    DWORD a = 0, b = 0;
+    SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    return {a, b};
+}
+
 std::uint32_t pixel_at(cairo_surface_t* s, int x, int y)
 {
     auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);

@@ -54,6 +54,10 @@ private:
     HeadlessDisplay* m_display = nullptr;
 };
 
+// A window's whole text, and an edit box's selection as EM_GETSEL gives it.
+std::string window_text(HWND);
+std::pair<DWORD, DWORD> edit_selection(HWND);
+
 // Reads a pixel of a screenshot, as 0xRRGGBB.
 std::uint32_t pixel_at(cairo_surface_t*, int x, int y);
 

@@ -96,18 +96,8 @@ public:
         return {p->outer.left + text_left + 4, p->outer.top + item_middle(item)};
     }
 
-    std::string text()
-    {
-        char buf[256];
-        GetWindowText(edit, buf, sizeof buf);
-        return buf;
-    }
-    std::pair<DWORD, DWORD> sel()
-    {
-        DWORD a = 0, b = 0;
-        SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
-        return {a, b};
-    }
+    std::string text() { return testing_support::window_text(edit); }
+    std::pair<DWORD, DWORD> sel() { return testing_support::edit_selection(edit); }
 
     void right_click_on_text()
     {

@@ -26,9 +26,7 @@ HWND control(int id)
 
 std::string text_of(HWND hwnd)
 {
-    char buf[4096];
-    GetWindowText(hwnd, buf, sizeof buf);
-    return buf;
+    return window_text(hwnd);
 }
 
 // The centre of a control on the screen.
