@@ -8,30 +8,24 @@ import os
 import struct
 import subprocess
 import time
-import unittest
 
 import xproto
-from xsession import (EDIT, LABEL, XSession, coverage_difference, main, mask_columns,
+from xsession import (EDIT, LABEL, ProgramTestCase, coverage_difference, main, mask_columns,
                       mask_is_empty, wait_until)
 
 SAME_TEXT = 0.04
 
 
-class Clipboard(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        # Every character the tests type that a US keyboard lacks has a key.
-        keysyms = ("eacute", "udiaeresis", "ssharp", "EuroSign", "U2713", "UFFFD")
-        cls.x = cls.enterClassContext(XSession(wm=True, keysyms=keysyms))
+class Clipboard(ProgramTestCase):
+    # Every character the tests type that a US keyboard lacks has a key.
+    keysyms = ("eacute", "udiaeresis", "ssharp", "EuroSign", "U2713", "UFFFD")
 
     def setUp(self):
-        self.p = self.x.start_program()
-        self.w = self.p.window()
-        self.plain_button = self.x.first_paint(self.w)
+        super().setUp()
         self.xclips = []
 
     def tearDown(self):
-        self.p.stop()
+        super().tearDown()
         self.stop_xclips()
 
     # Helpers.

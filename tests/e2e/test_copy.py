@@ -2,27 +2,14 @@
 exactly what the edit box shows, only when the button is pressed, and the
 edit box takes no more than fits its width."""
 
-import unittest
-
-from xsession import (BUTTON, EDIT, LABEL, XSession, coverage_difference, main, mask_columns,
+from xsession import (BUTTON, EDIT, LABEL, ProgramTestCase, coverage_difference, main, mask_columns,
                       mask_is_empty, wait_until)
 
 # Rounding on two backgrounds: coverages of the same text differ by a few steps of 255.
 SAME_TEXT = 0.04
 
 
-class Copy(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.x = cls.enterClassContext(XSession(wm=True))
-
-    def setUp(self):
-        self.p = self.x.start_program()
-        self.w = self.p.window()
-        self.plain_button = self.x.first_paint(self.w)
-
-    def tearDown(self):
-        self.p.stop()
+class Copy(ProgramTestCase):
 
     def coverages(self):
         img = self.x.screenshot()

@@ -1,24 +1,13 @@
 """The focus rule: after start, and after every re-activation, keys go to
 the frame and are ignored until a click into the edit box."""
 
-import unittest
-
-from xsession import (BUTTON, EDIT, LABEL, XSession, coverage_difference, main, mask_is_empty, wait_until)
+from xsession import (BUTTON, EDIT, LABEL, ProgramTestCase, coverage_difference, main, mask_is_empty, wait_until)
 
 
-class FocusRule(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.x = cls.enterClassContext(XSession(wm=True))
-
+class FocusRule(ProgramTestCase):
     def setUp(self):
-        self.p = self.x.start_program()
-        self.w = self.p.window()
+        super().setUp()
         wait_until(lambda: self.x.focused_window() == self.w, what="the window to be active")
-        self.plain_button = self.x.first_paint(self.w)
-
-    def tearDown(self):
-        self.p.stop()
 
     def button_has_focus(self):
         return self.x.text_mask(self.w, BUTTON) != self.plain_button

@@ -505,3 +505,22 @@ class XSession:
 
     def activate(self, window):
         self.tool(["xdotool", "windowactivate", "--sync", str(window)], timeout=10)
+
+
+class ProgramTestCase(unittest.TestCase):
+    """One X session with openbox for the class, and a fresh program for each
+    test, painted before the test starts. Classes may name extra keysyms."""
+
+    keysyms = ()
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = cls.enterClassContext(XSession(wm=True, keysyms=cls.keysyms))
+
+    def setUp(self):
+        self.p = self.x.start_program()
+        self.w = self.p.window()
+        self.plain_button = self.x.first_paint(self.w)
+
+    def tearDown(self):
+        self.p.stop()

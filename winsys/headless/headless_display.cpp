@@ -146,21 +146,23 @@ void HeadlessDisplay::set_geometry(TopLevelId id, IRect outer)
     }
 }
 
+void HeadlessDisplay::push_state(EventKind kind, TopLevelId id)
+{
+    DisplayEvent e;
+    e.kind = kind;
+    e.window = id;
+    push(e);
+}
+
 void HeadlessDisplay::make_active(TopLevelId id)
 {
     if (m_active == id)
         return;
     if (m_active) {
-        DisplayEvent e;
-        e.kind = EventKind::deactivate;
-        e.window = m_active;
-        push(e);
+        push_state(EventKind::deactivate, m_active);
     }
     m_active = id;
-    DisplayEvent e;
-    e.kind = EventKind::activate;
-    e.window = id;
-    push(e);
+    push_state(EventKind::activate, id);
 }
 
 void HeadlessDisplay::set_show_state(TopLevelId id, int cmd)
@@ -170,38 +172,23 @@ void HeadlessDisplay::set_show_state(TopLevelId id, int cmd)
         return;
     t->show_commands.push_back(cmd);
     note("show " + std::to_string(id) + " " + std::to_string(cmd));
-    auto lose_activation = [&] {
-        if (m_active == id) {
-            m_active = 0;
-            DisplayEvent e;
-            e.kind = EventKind::deactivate;
-            e.window = id;
-            push(e);
-        }
-    };
     if (cmd == SW_HIDE) {
         t->mapped = false;
-        lose_activation();
+        deactivate(id);
         return;
     }
     t->mapped = true;
     if (is_minimizing(cmd)) {
         if (!t->minimized) {
             t->minimized = true;
-            DisplayEvent e;
-            e.kind = EventKind::minimized;
-            e.window = id;
-            push(e);
+            push_state(EventKind::minimized, id);
         }
-        lose_activation();
+        deactivate(id);
         return;
     }
     if (t->minimized) {
         t->minimized = false;
-        DisplayEvent e;
-        e.kind = EventKind::restored;
-        e.window = id;
-        push(e);
+        push_state(EventKind::restored, id);
     }
     if (cmd == SW_SHOWMAXIMIZED && !t->maximized) {
         t->maximized = true;
@@ -467,10 +454,7 @@ void HeadlessDisplay::commit_text(std::string utf8)
 
 void HeadlessDisplay::request_close(TopLevelId id)
 {
-    DisplayEvent e;
-    e.kind = EventKind::close_request;
-    e.window = id;
-    push(e);
+    push_state(EventKind::close_request, id);
 }
 
 void HeadlessDisplay::activate(TopLevelId id)
@@ -483,10 +467,7 @@ void HeadlessDisplay::deactivate(TopLevelId id)
     if (m_active != id)
         return;
     m_active = 0;
-    DisplayEvent e;
-    e.kind = EventKind::deactivate;
-    e.window = id;
-    push(e);
+    push_state(EventKind::deactivate, id);
 }
 
 cairo_surface_t* HeadlessDisplay::screenshot() const

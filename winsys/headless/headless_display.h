@@ -126,6 +126,8 @@ private:
     TopLevel* find(TopLevelId);
     void send_configure(TopLevelId, TopLevel&);
     void make_active(TopLevelId);
+    // An event that says no more than its kind and its top-level.
+    void push_state(EventKind, TopLevelId);
     DisplayEvent pointer_event(EventKind, int x, int y, int button, unsigned modifiers);
 
     int m_width;

@@ -408,6 +408,14 @@ void X11Window::on_property(XPropertyEvent const& ev)
     }
 }
 
+void X11Window::tell(EventKind kind)
+{
+    DisplayEvent e;
+    e.kind = kind;
+    e.window = m_id;
+    m_display.push(e);
+}
+
 void X11Window::read_wm_state()
 {
     X11Atoms const& at = m_display.atoms();
@@ -416,10 +424,7 @@ void X11Window::read_wm_state()
     if (iconic == m_iconic)
         return;
     m_iconic = iconic;
-    DisplayEvent e;
-    e.kind = iconic ? EventKind::minimized : EventKind::restored;
-    e.window = m_id;
-    m_display.push(e);
+    tell(iconic ? EventKind::minimized : EventKind::restored);
 }
 
 void X11Window::read_net_wm_state()
@@ -440,10 +445,7 @@ void X11Window::on_focus(bool in)
     if (in == m_focused)
         return;
     m_focused = in;
-    DisplayEvent e;
-    e.kind = in ? EventKind::activate : EventKind::deactivate;
-    e.window = m_id;
-    m_display.push(e);
+    tell(in ? EventKind::activate : EventKind::deactivate);
 }
 
 void X11Window::set_cursor(Cursor cursor)
