@@ -8,12 +8,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <strings.h>
 
 #include "framework/diagnostics.h"
 #include "framework/diagnostics_trace.h"
+#include "framework/file_text.h"
 
 namespace corda {
 
@@ -137,12 +136,10 @@ DiagnosticSettings load_diagnostic_settings()
     std::string path = diagnostic_settings_path();
     if (path.empty())
         return {};
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::optional<std::string> text = read_file_text(path.c_str());
+    if (!text)
         return {};
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parse_diagnostic_settings(text.str());
+    return parse_diagnostic_settings(*text);
 }
 
 #if CORDA_DIAGNOSTICS

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "framework/diagnostics.h"
+#include "framework/file_text.h"
 
 namespace corda {
 
@@ -36,13 +36,13 @@ TraceState& state()
 
 bool tracer_attached()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("TracerPid:", 0) == 0)
-            return std::atoi(line.c_str() + std::strlen("TracerPid:")) != 0;
-    }
-    return false;
+    std::optional<std::string> status = read_file_text("/proc/self/status");
+    if (!status)
+        return false;
+    size_t at = status->find("\nTracerPid:");
+    if (at == std::string::npos)
+        return false;
+    return std::atoi(status->c_str() + at + std::strlen("\nTracerPid:")) != 0;
 }
 
 void start_trace(bool enabled, unsigned flags)

@@ -3,6 +3,8 @@
 // fixed here rather than taken from the desktop, so pixels are repeatable.
 #include "winsys/theme.h"
 
+#include <initializer_list>
+
 #include <pango/pangocairo.h>
 
 #include "winsys/internal.h"
@@ -66,23 +68,41 @@ void fill_rect(cairo_t* cr, RECT const& r, COLORREF c)
     cairo_fill(cr);
 }
 
+namespace {
+
+// One path, one fill: on an X server each fill is a request of its own.
+void fill_rects(cairo_t* cr, std::initializer_list<RECT> rects, COLORREF c)
+{
+    set_source_colour(cr, c);
+    for (RECT const& r : rects)
+        if (!r.empty())
+            cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
+    cairo_fill(cr);
+}
+
+// Top-left and bottom-right lines of one pixel.
+void bevel(cairo_t* cr, RECT const& r, COLORREF top_left, COLORREF bottom_right)
+{
+    fill_rects(cr,
+               {{r.left, r.top, r.right - 1, r.top + 1}, {r.left, r.top, r.left + 1, r.bottom - 1}},
+               top_left);
+    fill_rects(cr,
+               {{r.left, r.bottom - 1, r.right, r.bottom}, {r.right - 1, r.top, r.right, r.bottom}},
+               bottom_right);
+}
+
+} // namespace
+
 void frame_rect(cairo_t* cr, RECT const& r, COLORREF c)
 {
     if (r.empty())
         return;
-    fill_rect(cr, {r.left, r.top, r.right, r.top + 1}, c);
-    fill_rect(cr, {r.left, r.bottom - 1, r.right, r.bottom}, c);
-    fill_rect(cr, {r.left, r.top, r.left + 1, r.bottom}, c);
-    fill_rect(cr, {r.right - 1, r.top, r.right, r.bottom}, c);
-}
-
-// Top-left and bottom-right lines of one pixel.
-static void bevel(cairo_t* cr, RECT const& r, COLORREF top_left, COLORREF bottom_right)
-{
-    fill_rect(cr, {r.left, r.top, r.right - 1, r.top + 1}, top_left);
-    fill_rect(cr, {r.left, r.top, r.left + 1, r.bottom - 1}, top_left);
-    fill_rect(cr, {r.left, r.bottom - 1, r.right, r.bottom}, bottom_right);
-    fill_rect(cr, {r.right - 1, r.top, r.right, r.bottom}, bottom_right);
+    fill_rects(cr,
+               {{r.left, r.top, r.right, r.top + 1},
+                {r.left, r.bottom - 1, r.right, r.bottom},
+                {r.left, r.top, r.left + 1, r.bottom},
+                {r.right - 1, r.top, r.right, r.bottom}},
+               c);
 }
 
 void draw_edge(cairo_t* cr, RECT const& r, Edge edge)

@@ -2,7 +2,8 @@
 # Sourced by scripts/run and scripts/test.
 
 build_packages=(cmake ninja-build g++ pkg-config libcairo2-dev libpango1.0-dev libx11-dev
-  libxcursor-dev fonts-dejavu-core)
+  libxdamage-dev libxtst-dev
+  libxcursor1 fonts-dejavu-core)
 x11_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick)
 test_packages=(libgtest-dev python3 xclip x11-xserver-utils)
 

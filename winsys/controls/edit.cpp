@@ -946,7 +946,9 @@ void EditBox::paint()
     int top = text_top();
     bool enabled = IsWindowEnabled(m_hwnd);
     PangoLayout* layout = m_shown ? m_shown : m_layout;
-    show_layout(cr, layout, margin, top, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    if (m_shown || !m_text.empty())
+        show_layout(cr, layout, margin, top,
+                    GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     if ((m_focused || m_menu_open) && has_selection()) {
         // The selected runs again, in the highlight colours, clipped to their
         // ranges: a selection across a change of direction is several ranges.

@@ -6,9 +6,7 @@
 #include "winsys/x11/x11_xlib.h"
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
-#ifdef WINSYS_HAVE_XCURSOR
-#include <X11/Xcursor/Xcursor.h>
-#endif
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -69,6 +67,22 @@ void on_io_error_exit(::Display*, void*)
     // calls failing quietly from now on; the event loop reports display_lost
     // and the window system ends the run in order.
     g_connection_lost = true;
+}
+
+// The user's cursor theme comes through libXcursor, loaded with the first
+// cursor that is asked for: linked in, it would cost every start-up its
+// loading and relocation, and many windows are closed before the pointer
+// ever enters them. Without it, the core cursor font serves.
+using ThemeCursorLoader = unsigned long (*)(::Display*, char const*);
+
+ThemeCursorLoader theme_cursor_loader()
+{
+    static ThemeCursorLoader loader = [] {
+        void* lib = dlopen("libXcursor.so.1", RTLD_LAZY | RTLD_LOCAL);
+        return lib ? reinterpret_cast<ThemeCursorLoader>(dlsym(lib, "XcursorLibraryLoadCursor"))
+                   : nullptr;
+    }();
+    return loader;
 }
 
 } // namespace
@@ -288,13 +302,12 @@ unsigned long X11Display::cursor(CursorShape shape)
 {
     int index = shape == CursorShape::ibeam ? 1 : 0;
     if (!m_cursors[index]) {
-#ifdef WINSYS_HAVE_XCURSOR
         // The theme's names first, then the freedesktop ones.
         char const* names[2][2] = {{"left_ptr", "default"}, {"xterm", "text"}};
-        for (char const* n : names[index])
-            if (!m_cursors[index])
-                m_cursors[index] = XcursorLibraryLoadCursor(m_dpy, n);
-#endif
+        if (ThemeCursorLoader load = theme_cursor_loader())
+            for (char const* n : names[index])
+                if (!m_cursors[index])
+                    m_cursors[index] = load(m_dpy, n);
         if (!m_cursors[index])
             m_cursors[index] = XCreateFontCursor(m_dpy, index ? XC_xterm : XC_left_ptr);
     }
@@ -348,7 +361,6 @@ void X11Display::end_paint(TopLevelId id, IRect const& dirty)
     if (!w || lost())
         return;
     w->surface().end(dirty);
-    m_presented = true;
 }
 
 void X11Display::set_selection(Selection which, std::string utf8, std::uint32_t timestamp)

@@ -2,8 +2,8 @@
 // and an event loop that sleeps in poll() on the connection and a wake-up
 // eventfd. Everything the server says is turned into DisplayEvents here; the
 // window system never sees an X event. Work the first paint does not need
-// (the input method, desktop settings, cursors) is done at the first idle
-// moment or when first needed. Start reading at wait_event().
+// (the keyboard's locale and input method, desktop settings, cursors) waits
+// until something first needs it. Start reading at wait_event().
 #pragma once
 
 #include <deque>
@@ -98,7 +98,6 @@ private:
     void handle(_XEvent&);
     void handle_client_message(_XEvent&, X11Window*);
     void handle_pointer(_XEvent&, X11Window*);
-    void idle_setup();
     void ensure_settings() const;
     void abandon_all();
     void mark_lost();
@@ -120,8 +119,6 @@ private:
     unsigned long m_cursors[2] = {0, 0};
     std::uint32_t m_last_time = 0;
     std::string m_startup_id;
-    bool m_idle_setup_done = false;
-    bool m_presented = false; // something is on the screen: the first paint is over
     bool m_lost_reported = false;
     TopLevelId m_grab = 0;
 };

@@ -101,10 +101,6 @@ Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint>
             continue;
         if (deadline && *deadline <= now)
             return Wait::timeout;
-        if (m_presented && !m_idle_setup_done) {
-            idle_setup();
-            continue;
-        }
 
         pollfd fds[2] = {{ConnectionNumber(m_dpy), POLLIN, 0}, {m_wake_fd, POLLIN, 0}};
         int n = poll(fds, 2, poll_timeout(earliest(deadline, m_clipboard->next_deadline())));
@@ -130,16 +126,6 @@ void X11Display::wake()
     std::uint64_t one = 1;
     // A full counter already wakes the loop; nothing more to do then.
     [[maybe_unused]] ssize_t n = write(m_wake_fd, &one, sizeof one);
-}
-
-// Done once, at the first moment with nothing to do after the first paint:
-// opening an input method reads the locale's whole Compose table, and none
-// of this is needed to put the window on the screen.
-void X11Display::idle_setup()
-{
-    m_idle_setup_done = true;
-    m_keyboard->open();
-    ensure_settings();
 }
 
 bool X11Display::wait_for_event(std::function<bool(XEvent const&)> pred,

@@ -1,0 +1,19 @@
+# What scripts/bench runs: the two floor programs, the driver that starts and
+# watches them on an X server, and the huge paste on the headless display.
+pkg_check_modules(BENCH_X11 REQUIRED IMPORTED_TARGET x11 xdamage xtst)
+
+add_executable(floor_xlib_core ${CMAKE_CURRENT_LIST_DIR}/floors/xlib_core.cpp)
+target_link_libraries(floor_xlib_core PRIVATE PkgConfig::X11)
+
+add_executable(floor_xlib_cairo_pango ${CMAKE_CURRENT_LIST_DIR}/floors/xlib_cairo_pango.cpp)
+target_link_libraries(floor_xlib_cairo_pango PRIVATE PkgConfig::CAIRO PkgConfig::PANGO
+                                                     PkgConfig::X11)
+
+add_executable(bench_driver ${CMAKE_CURRENT_LIST_DIR}/driver.cpp)
+target_link_libraries(bench_driver PRIVATE PkgConfig::BENCH_X11)
+
+add_executable(paste_bench ${CMAKE_CURRENT_LIST_DIR}/paste_bench.cpp)
+target_link_libraries(paste_bench PRIVATE winsys)
+
+set_target_properties(floor_xlib_core floor_xlib_cairo_pango bench_driver paste_bench
+                      PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
