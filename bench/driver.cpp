@@ -11,9 +11,11 @@
 //       resident memory around N copy presses with changing text
 //   bench_driver paste --file F -- PROGRAM
 //       Ctrl+V of F's contents (served by xclip) to the edit box's repaint
-//   bench_driver idle [--seconds S] -- PROGRAM [-- PROGRAM ...]
-//       wake-ups and CPU time while idle: unfocused, then with the first
-//       program's edit box focused (caret blinking, then stopped)
+//   bench_driver idle [--seconds S] [--blink-stop S] -- PROGRAM [-- PROGRAM ...]
+//       wake-ups and CPU time while idle, all programs side by side:
+//       unfocused, then with the first program's edit box focused (caret
+//       blinking, then once the caret has stopped, --blink-stop seconds
+//       after the click)
 //
 // The first complete paint is the last damage of the burst that follows the
 // window's mapping: a paint is one burst, and a program that paints twice
@@ -23,6 +25,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -145,16 +148,22 @@ std::string base_name(std::string const& path)
     return path.substr(path.find_last_of('/') + 1);
 }
 
-pid_t spawn(Argv const& argv)
+// Starts argv. The program's own output goes to our stderr, as our stdout
+// is the report; a helper's (vgdb, xclip) chatter goes nowhere.
+pid_t spawn(Argv const& argv, bool quiet = false)
 {
     std::vector<char*> args;
     for (auto const& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    // The program's own output goes to our stderr; our stdout is the report.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    }
     pid_t pid = 0;
     int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -402,7 +411,7 @@ long summary_of(std::string const& file)
 
 void run_or_fail(Argv const& argv)
 {
-    pid_t pid = spawn(argv);
+    pid_t pid = spawn(argv, true);
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -515,7 +524,7 @@ void paste(Server& server, Argv const& program, std::string const& file)
     server.focus(p.window());
     p.click(edit_box);
     p.settle(100);
-    pid_t xclip = spawn({"xclip", "-quiet", "-selection", "clipboard", "-i", file});
+    pid_t xclip = spawn({"xclip", "-quiet", "-selection", "clipboard", "-i", file}, true);
     for (int i = 0; !server.clipboard_owned(); ++i) {
         if (i == 1000)
             fail("xclip did not take the clipboard");
@@ -548,7 +557,7 @@ void paste(Server& server, Argv const& program, std::string const& file)
         .print();
 }
 
-void idle(Server& server, std::vector<Argv> const& programs, double seconds)
+void idle(Server& server, std::vector<Argv> const& programs, double seconds, double blink_stop)
 {
     std::vector<std::unique_ptr<Program>> running;
     for (size_t i = 0; i < programs.size(); ++i) {
@@ -579,14 +588,16 @@ void idle(Server& server, std::vector<Argv> const& programs, double seconds)
     };
     wait(500);
     measure("unfocused");
-    // The caret blinks for ten seconds after the last input, then stops.
+    // The caret blinks for a while after the last input, then stops. The
+    // floors select no focus events, so that the focus is the first
+    // program's changes nothing for them.
     Program& first = *running.front();
     server.focus(first.window());
     first.click(edit_box);
     double clicked = now_ms();
     wait(200);
     measure("caret_blinking");
-    wait(std::max(0.0, clicked + 11000 - now_ms()));
+    wait(std::max(0.0, clicked + blink_stop * 1000 + 1000 - now_ms()));
     measure("caret_stopped");
     for (auto& p : running)
         p->close();
@@ -639,7 +650,8 @@ int main(int argc, char** argv)
         else if (mode == "paste")
             paste(server, programs[0], option("--file", ""));
         else if (mode == "idle")
-            idle(server, programs, std::stod(option("--seconds", "10")));
+            idle(server, programs, std::stod(option("--seconds", "10")),
+                 std::stod(option("--blink-stop", "10")));
         else
             fail("unknown mode " + mode);
     } catch (std::exception const& e) {

@@ -1,6 +1,10 @@
-// The atoms the X11 display speaks, interned together in one round trip when
-// the connection opens. Names that depend on the screen number (the window
-// manager's and the settings manager's selections) are interned with them.
+// The atoms the X11 display speaks. Those that a window needs are interned
+// together in one round trip when the connection opens; those that only
+// selections and desktop settings need, in a second one when either is first
+// used. Xlib matches each reply against every pending request, so the cost
+// of a batch grows with its square. Names that depend on the screen number
+// (the window manager's and the settings manager's selections) are interned
+// with their batch.
 #pragma once
 
 #include "winsys/x11/x11_xlib.h"
@@ -34,6 +38,10 @@ namespace winsys {
     X(NET_STARTUP_INFO, "_NET_STARTUP_INFO")                                                       \
     X(UTF8_STRING, "UTF8_STRING")                                                                  \
     X(COMPOUND_TEXT, "COMPOUND_TEXT")                                                              \
+    X(MANAGER, "MANAGER")
+
+// X(member, "name"): interned with the first selection or settings use.
+#define WINSYS_X11_SELECTION_ATOMS(X)                                                              \
     X(TEXT, "TEXT")                                                                                \
     X(TARGETS, "TARGETS")                                                                          \
     X(MULTIPLE, "MULTIPLE")                                                                        \
@@ -43,7 +51,6 @@ namespace winsys {
     X(CLIPBOARD, "CLIPBOARD")                                                                      \
     X(CLIPBOARD_MANAGER, "CLIPBOARD_MANAGER")                                                      \
     X(SAVE_TARGETS, "SAVE_TARGETS")                                                                \
-    X(MANAGER, "MANAGER")                                                                          \
     X(XSETTINGS_SETTINGS, "_XSETTINGS_SETTINGS")                                                   \
     X(WINSYS_CLIPBOARD, "_WINSYS_CLIPBOARD")                                                       \
     X(WINSYS_PRIMARY, "_WINSYS_PRIMARY")                                                           \
@@ -52,12 +59,18 @@ namespace winsys {
 struct X11Atoms {
 #define WINSYS_X11_ATOM_MEMBER(member, name) Atom member = None;
     WINSYS_X11_ATOMS(WINSYS_X11_ATOM_MEMBER)
+    WINSYS_X11_SELECTION_ATOMS(WINSYS_X11_ATOM_MEMBER)
 #undef WINSYS_X11_ATOM_MEMBER
     Atom WM_S = None;        // WM_Sn: owned by the window manager of our screen
-    Atom XSETTINGS_S = None; // _XSETTINGS_Sn: owned by the settings manager
+    Atom XSETTINGS_S = None; // _XSETTINGS_Sn: owned by the settings manager (second batch)
 
-    // One XInternAtoms call for all of them. False when the server failed us.
+    // The window batch, one XInternAtoms call. False when the server failed us.
     bool intern(::Display*, int screen);
+    // The selection batch, once; later calls do nothing.
+    void intern_selection_atoms(::Display*, int screen);
+
+private:
+    bool m_selection_atoms = false;
 };
 
 } // namespace winsys

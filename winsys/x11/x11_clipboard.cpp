@@ -152,6 +152,7 @@ std::optional<Selection> X11Clipboard::selection_of(Atom a) const
 
 void X11Clipboard::set(Selection which, std::string utf8, std::uint32_t time)
 {
+    m_display.need_selection_atoms();
     Owned& o = m_owned[index_of(which)];
     Atom selection = atom_of(which);
     bool had = o.owned;
@@ -177,6 +178,7 @@ void X11Clipboard::clear(Selection which)
 
 void X11Clipboard::request(Selection which, TopLevelId requestor)
 {
+    m_display.need_selection_atoms();
     // A newer request replaces one still waiting for the same selection.
     std::erase_if(m_incoming, [which](Incoming const& in) { return in.which == which; });
     Owned const& o = m_owned[index_of(which)];
@@ -211,6 +213,10 @@ void X11Clipboard::handle(XEvent& ev)
 {
     switch (ev.type) {
     case SelectionRequest:
+        // Usually for what we own, but anyone may ask: the answer needs the
+        // selection atoms either way. Other events concern only what set()
+        // or request() began, which interned them.
+        m_display.need_selection_atoms();
         answer(ev.xselectionrequest);
         break;
     case SelectionNotify:

@@ -195,6 +195,12 @@ std::string X11Display::name() const
     return "x11 " + m_name;
 }
 
+void X11Display::need_selection_atoms()
+{
+    if (!lost())
+        m_atoms->intern_selection_atoms(m_dpy, m_screen);
+}
+
 void X11Display::learn_window_manager()
 {
     X11Atoms const& at = *m_atoms;

@@ -69,6 +69,8 @@ public:
     int screen() const { return m_screen; }
     unsigned long root() const { return m_root; }
     X11Atoms const& atoms() const { return *m_atoms; }
+    // The selections' and settings' atoms, interned when first needed.
+    void need_selection_atoms();
     X11WindowManager& wm() { return m_wm; }
     X11Keyboard& keyboard();
     bool lost() const;

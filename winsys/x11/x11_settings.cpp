@@ -117,7 +117,10 @@ std::map<std::string, int> X11Settings::parse(unsigned char const* data, size_t 
     return out;
 }
 
-X11Settings::X11Settings(X11Display& display) : m_display(display) {}
+X11Settings::X11Settings(X11Display& display) : m_display(display)
+{
+    m_display.need_selection_atoms();
+}
 
 void X11Settings::refresh()
 {
