@@ -17,3 +17,12 @@ target_link_libraries(paste_bench PRIVATE winsys)
 
 set_target_properties(floor_xlib_core floor_xlib_cairo_pango bench_driver paste_bench
                       PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+
+# One short round of the benchmark, so that the driver cannot rot. Not under
+# the sanitizers: callgrind cannot run their binaries, and nothing is timed.
+find_package(Python3 COMPONENTS Interpreter)
+if(VELMORA_TESTS AND NOT VELMORA_SANITIZE AND Python3_Interpreter_FOUND)
+  add_test(NAME bench_smoke
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run --smoke ${CMAKE_BINARY_DIR})
+  set_tests_properties(bench_smoke PROPERTIES TIMEOUT 300 LABELS bench)
+endif()

@@ -1,11 +1,13 @@
 # Installs the Debian packages a step needs, only those missing, quietly.
-# Sourced by scripts/run and scripts/test.
+# Sourced by scripts/run, scripts/test and scripts/bench.
 
 build_packages=(cmake ninja-build g++ pkg-config libcairo2-dev libpango1.0-dev libx11-dev
   libxdamage-dev libxtst-dev
   libxcursor1 fonts-dejavu-core)
 x11_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick)
 test_packages=(libgtest-dev python3 xclip x11-xserver-utils)
+# The benchmark's X server, paste source and instruction counter.
+bench_packages=(python3 xvfb xclip valgrind)
 
 ensure_packages() {
   local missing=()
