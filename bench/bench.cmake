@@ -4,6 +4,8 @@ pkg_check_modules(BENCH_X11 REQUIRED IMPORTED_TARGET x11 xdamage xtst)
 
 add_executable(floor_xlib_core ${CMAKE_CURRENT_LIST_DIR}/floors/xlib_core.cpp)
 target_link_libraries(floor_xlib_core PRIVATE PkgConfig::X11)
+# Not even the C++ library, which the linker would otherwise load unused.
+target_link_options(floor_xlib_core PRIVATE -Wl,--as-needed)
 
 add_executable(floor_xlib_cairo_pango ${CMAKE_CURRENT_LIST_DIR}/floors/xlib_cairo_pango.cpp)
 target_link_libraries(floor_xlib_cairo_pango PRIVATE PkgConfig::CAIRO PkgConfig::PANGO

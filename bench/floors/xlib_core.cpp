@@ -7,7 +7,7 @@
 #include <X11/keysym.h>
 
 #include <cstdio>
-#include <string>
+#include <cstring>
 
 namespace {
 
@@ -20,12 +20,11 @@ constexpr Box edit{25, 25, 225, 30};
 constexpr Box label{25, 60, 225, 30};
 constexpr Box button{25, 95, 125, 40};
 
-void draw_box(Display* dpy, Window win, GC gc, Box const& b, std::string const& text, int text_x)
+void draw_box(Display* dpy, Window win, GC gc, Box const& b, char const* text, int text_x)
 {
     XClearArea(dpy, win, b.x, b.y, b.w, b.h, False);
     XDrawRectangle(dpy, win, gc, b.x, b.y, b.w - 1, b.h - 1);
-    XDrawString(dpy, win, gc, text_x, b.y + b.h / 2 + 4, text.data(),
-                static_cast<int>(text.size()));
+    XDrawString(dpy, win, gc, text_x, b.y + b.h / 2 + 4, text, static_cast<int>(std::strlen(text)));
 }
 
 } // namespace
@@ -48,7 +47,9 @@ int main()
     XSetForeground(dpy, gc, BlackPixel(dpy, screen));
     XMapWindow(dpy, win);
 
-    std::string text, copied;
+    // No C++ library: linked in, loading it would cost more than all the rest.
+    char text[256] = "", copied[256] = "";
+    size_t length = 0;
     bool pressed = false;
     for (;;) {
         XEvent ev;
@@ -62,10 +63,12 @@ int main()
             KeySym sym;
             int n = XLookupString(&ev.xkey, buffer, sizeof buffer, &sym, nullptr);
             if (sym == XK_BackSpace) {
-                if (!text.empty())
-                    text.pop_back();
-            } else if (n == 1 && static_cast<unsigned char>(buffer[0]) >= 0x20) {
-                text += buffer[0];
+                if (length > 0)
+                    text[--length] = 0;
+            } else if (n == 1 && static_cast<unsigned char>(buffer[0]) >= 0x20 &&
+                       length + 1 < sizeof text) {
+                text[length++] = buffer[0];
+                text[length] = 0;
             } else {
                 continue;
             }
@@ -74,7 +77,7 @@ int main()
             pressed = button.holds(ev.xbutton.x, ev.xbutton.y);
         } else if (ev.type == ButtonRelease && ev.xbutton.button == Button1) {
             if (pressed && button.holds(ev.xbutton.x, ev.xbutton.y)) {
-                copied = text;
+                std::memcpy(copied, text, sizeof copied);
                 draw_box(dpy, win, gc, label, copied, label.x + 3);
             }
             pressed = false;
