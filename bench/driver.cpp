@@ -298,6 +298,22 @@ private:
     std::set<Window> m_claimed;
 };
 
+// A started process, killed when nobody waited for it: a run that fails
+// leaves nothing behind on the server.
+struct Child {
+    pid_t pid = 0;
+    Child() = default;
+    Child(Child const&) = delete;
+    Child& operator=(Child const&) = delete;
+    ~Child()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 XDamageNotifyEvent const& as_damage(XEvent const& ev)
 {
     return reinterpret_cast<XDamageNotifyEvent const&>(ev);
@@ -310,7 +326,7 @@ public:
         : m_server(server), m_name(base_name(argv.back())), m_quiet(quiet_ms)
     {
         m_started = now_ms();
-        m_pid = spawn(argv);
+        m_child.pid = spawn(argv);
         // Mapped, then painted: the burst of damage that follows is the paint.
         double deadline = m_started + timeout_ms;
         XEvent ev;
@@ -335,16 +351,8 @@ public:
         m_first_paint = last - m_started;
     }
 
-    ~Program()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-
     std::string const& name() const { return m_name; }
-    pid_t pid() const { return m_pid; }
+    pid_t pid() const { return m_child.pid; }
     Window window() const { return m_win; }
     double first_paint_ms() const { return m_first_paint; }
 
@@ -381,9 +389,9 @@ public:
         m_server.close(m_win);
         double t = now_ms();
         int status = 0;
-        waitpid(m_pid, &status, 0);
+        waitpid(m_child.pid, &status, 0);
         double took = now_ms() - t;
-        m_pid = 0;
+        m_child.pid = 0;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             fail(m_name + " did not exit with 0 after WM_DELETE_WINDOW");
         return took;
@@ -393,7 +401,7 @@ private:
     Server& m_server;
     std::string m_name;
     double m_quiet;
-    pid_t m_pid = 0;
+    Child m_child;
     Window m_win = None;
     double m_started = 0, m_first_paint = 0;
 };
@@ -524,7 +532,8 @@ void paste(Server& server, Argv const& program, std::string const& file)
     server.focus(p.window());
     p.click(edit_box);
     p.settle(100);
-    pid_t xclip = spawn({"xclip", "-quiet", "-selection", "clipboard", "-i", file}, true);
+    Child xclip;
+    xclip.pid = spawn({"xclip", "-quiet", "-selection", "clipboard", "-i", file}, true);
     for (int i = 0; !server.clipboard_owned(); ++i) {
         if (i == 1000)
             fail("xclip did not take the clipboard");
@@ -547,8 +556,6 @@ void paste(Server& server, Argv const& program, std::string const& file)
     }
     p.settle(300);
     Usage after = usage_of(p.pid());
-    kill(xclip, SIGTERM);
-    waitpid(xclip, nullptr, 0);
     p.close();
     Report(p.name())
         .add("paste_ms", seen - t)
