@@ -40,7 +40,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -323,7 +322,7 @@ XDamageNotifyEvent const& as_damage(XEvent const& ev)
 class Program {
 public:
     Program(Server& server, Argv argv, double quiet_ms, double timeout_ms)
-        : m_server(server), m_name(base_name(argv.back())), m_quiet(quiet_ms)
+        : m_server(server), m_name(base_name(argv.back()))
     {
         m_started = now_ms();
         m_child.pid = spawn(argv);
@@ -331,10 +330,10 @@ public:
         double deadline = m_started + timeout_ms;
         XEvent ev;
         double last = -1;
-        while (last < 0 || now_ms() < last + m_quiet) {
+        while (last < 0 || now_ms() < last + quiet_ms) {
             if (!m_win)
                 m_win = m_server.claim_mapped();
-            double until = last < 0 ? deadline : last + m_quiet;
+            double until = last < 0 ? deadline : last + quiet_ms;
             if (!m_server.next(ev, until)) {
                 if (!m_win)
                     m_win = m_server.claim_mapped();
@@ -400,7 +399,6 @@ public:
 private:
     Server& m_server;
     std::string m_name;
-    double m_quiet;
     Child m_child;
     Window m_win = None;
     double m_started = 0, m_first_paint = 0;
