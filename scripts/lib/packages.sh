@@ -7,9 +7,9 @@ build_packages=(cmake ninja-build g++ pkg-config libcairo2-dev libpango1.0-dev l
 # The icon's PNGs are rendered from its SVG at build time.
 build_packages+=(librsvg2-bin)
 # scripts/package: CPack's dependency computation (dpkg-shlibdeps) and lintian.
-package_packages=(dpkg-dev lintian file)
+package_packages=(dpkg-dev binutils lintian file)
 # Checking what is installed: the desktop entry, the metainfo, the manual page.
-install_test_packages=(desktop-file-utils appstream groff-base mandoc)
+install_test_packages=(desktop-file-utils appstream groff-base mandoc man-db)
 x11_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick)
 test_packages=(libgtest-dev python3 xclip x11-xserver-utils)
 # The benchmark's X server, paste source and instruction counter.
