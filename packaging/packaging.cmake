@@ -31,8 +31,8 @@ install(FILES ${generated}/velmora.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATA
 configure_file(${data}/velmora.1.in ${generated}/velmora.1 @ONLY)
 install(FILES ${generated}/velmora.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The icon: the drawing itself for scalable use, and the sizes the icon theme
-# specification's hicolor theme lists for applications, rendered from it.
+# The icon: the drawing itself, for any size, and the fixed sizes of the
+# hicolor theme's application icons, rendered from it.
 find_program(VELMORA_RSVG_CONVERT rsvg-convert REQUIRED)
 set(icons ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${data}/velmora.svg DESTINATION ${icons}/scalable/apps)
