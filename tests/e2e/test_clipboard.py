@@ -139,7 +139,7 @@ class Clipboard(ProgramTestCase):
         inner_width = EDIT[2] - EDIT[0] - 4
         wait_until(lambda: (mask_columns(self.x.text_mask(self.w, EDIT)) or (0, 0))[1]
                    > inner_width - 20, timeout=30, what="the paste")
-        # The program answers while the rest of the transfer goes by.
+        # The program answers the button, and the box holds what it shows.
         self.x.press_button(self.w, self.plain_button)
         self.assertSameText(self.x.text_coverage(self.w, LABEL),
                             self.x.text_coverage(self.w, EDIT))

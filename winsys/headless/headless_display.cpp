@@ -283,10 +283,12 @@ void HeadlessDisplay::request_selection(Selection s, TopLevelId requestor, size_
     if (m_unanswered[static_cast<int>(s)])
         return;
     // Only what was asked for is copied, as a transfer that stops early
-    // would; the cut steps back to the start of a UTF-8 sequence.
+    // would; the cut steps back to the start of a UTF-8 sequence (at most
+    // three bytes: further back, the text is not UTF-8 anyway).
     std::string const& all = m_selection[static_cast<int>(s)];
     size_t n = std::min(all.size(), max_bytes);
-    while (n > 0 && n < all.size() && (static_cast<unsigned char>(all[n]) & 0xC0) == 0x80)
+    size_t lowest = n > 3 ? n - 3 : 0;
+    while (n > lowest && n < all.size() && (static_cast<unsigned char>(all[n]) & 0xC0) == 0x80)
         --n;
     DisplayEvent e;
     e.kind = EventKind::selection_data;
