@@ -67,7 +67,7 @@ enum class EventKind {
     mouse_up,
     mouse_move,
     mouse_leave,
-    wheel,    // button 4 up, 5 down
+    wheel,    // wheel_delta: 120 a notch, positive away from the user; x, y as for mouse
     key_down, // key, text (what the key types, UTF-8, may be empty), repeat
     key_up,
     text_input,     // text committed by an input method, not tied to one key
@@ -82,11 +82,15 @@ constexpr unsigned mod_shift = 1;
 constexpr unsigned mod_control = 2;
 constexpr unsigned mod_alt = 4;
 
+// One fact from the display. Displays make them only through the named
+// constructors below, one per kind, so that every display fills in the same
+// fields for the same kind; the window system reads the fields.
 struct DisplayEvent {
     EventKind kind = EventKind::expose;
     TopLevelId window = 0;
     int x = 0, y = 0; // pointer, content coordinates
     int button = 0;
+    int wheel_delta = 0;
     unsigned modifiers = 0;
     unsigned key = 0; // a virtual key (VK_* or 'A'..'Z', '0'..'9'); 0 when unknown
     bool repeat = false;
@@ -97,7 +101,31 @@ struct DisplayEvent {
     IRect outer;                 // configure
     bool maximized = false;      // configure: the window manager keeps it maximised
     IRect content;               // configure; expose uses content as the dirty rect
-    std::uint32_t timestamp = 0; // the server's time of the event, for clipboard ownership
+    std::uint32_t timestamp = 0; // the server's time of the event, in milliseconds
+
+    static DisplayEvent configure(TopLevelId, IRect outer, IRect content, bool maximized);
+    static DisplayEvent expose(TopLevelId, IRect dirty);
+    static DisplayEvent close_request(TopLevelId, std::uint32_t time = 0);
+    static DisplayEvent activate(TopLevelId);
+    static DisplayEvent deactivate(TopLevelId);
+    static DisplayEvent minimized(TopLevelId);
+    static DisplayEvent restored(TopLevelId);
+    // kind is mouse_down, mouse_up, mouse_move or mouse_leave; button is 0
+    // for the last two.
+    static DisplayEvent mouse(EventKind, TopLevelId, int x, int y, int button, unsigned modifiers,
+                              std::uint32_t time);
+    static DisplayEvent wheel(TopLevelId, int x, int y, int delta, unsigned modifiers,
+                              std::uint32_t time);
+    static DisplayEvent key_down(TopLevelId, unsigned virtual_key, std::string text,
+                                 unsigned modifiers, bool repeat, std::uint32_t time = 0);
+    static DisplayEvent key_up(TopLevelId, unsigned virtual_key, unsigned modifiers,
+                               std::uint32_t time = 0);
+    static DisplayEvent text_input(TopLevelId, std::string utf8, std::uint32_t time = 0);
+    static DisplayEvent preedit(TopLevelId, std::string utf8, int caret);
+    static DisplayEvent selection_data(TopLevelId requestor, Selection, std::string utf8);
+    static DisplayEvent selection_failed(TopLevelId requestor, Selection);
+    static DisplayEvent selection_lost(Selection, std::uint32_t time = 0);
+    static DisplayEvent display_lost();
 };
 
 class Display {

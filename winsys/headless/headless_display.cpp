@@ -86,13 +86,7 @@ void HeadlessDisplay::send_configure(TopLevelId id, TopLevel& t)
         cairo_surface_destroy(t.surface);
     }
     t.surface = fresh;
-    DisplayEvent e;
-    e.kind = EventKind::configure;
-    e.window = id;
-    e.outer = t.outer;
-    e.content = t.content;
-    e.maximized = t.maximized;
-    push(e);
+    push(DisplayEvent::configure(id, t.outer, t.content, t.maximized));
 }
 
 TopLevelId HeadlessDisplay::create_top_level(TopLevelSpec const& request)
@@ -146,23 +140,14 @@ void HeadlessDisplay::set_geometry(TopLevelId id, IRect outer)
     }
 }
 
-void HeadlessDisplay::push_state(EventKind kind, TopLevelId id)
-{
-    DisplayEvent e;
-    e.kind = kind;
-    e.window = id;
-    push(e);
-}
-
 void HeadlessDisplay::make_active(TopLevelId id)
 {
     if (m_active == id)
         return;
-    if (m_active) {
-        push_state(EventKind::deactivate, m_active);
-    }
+    if (m_active)
+        push(DisplayEvent::deactivate(m_active));
     m_active = id;
-    push_state(EventKind::activate, id);
+    push(DisplayEvent::activate(id));
 }
 
 void HeadlessDisplay::set_show_state(TopLevelId id, int cmd)
@@ -181,14 +166,14 @@ void HeadlessDisplay::set_show_state(TopLevelId id, int cmd)
     if (is_minimizing(cmd)) {
         if (!t->minimized) {
             t->minimized = true;
-            push_state(EventKind::minimized, id);
+            push(DisplayEvent::minimized(id));
         }
         deactivate(id);
         return;
     }
     if (t->minimized) {
         t->minimized = false;
-        push_state(EventKind::restored, id);
+        push(DisplayEvent::restored(id));
     }
     if (cmd == SW_SHOWMAXIMIZED && !t->maximized) {
         t->maximized = true;
@@ -264,10 +249,7 @@ void HeadlessDisplay::set_foreign_selection(Selection s, std::string utf8)
     m_selection[static_cast<int>(s)] = std::move(utf8);
     if (m_selection_ours[static_cast<int>(s)]) {
         m_selection_ours[static_cast<int>(s)] = false;
-        DisplayEvent e;
-        e.kind = EventKind::selection_lost;
-        e.selection = s;
-        push(e);
+        push(DisplayEvent::selection_lost(s));
     }
 }
 
@@ -280,13 +262,8 @@ void HeadlessDisplay::request_selection(Selection s, TopLevelId requestor)
 {
     if (m_unanswered[static_cast<int>(s)])
         return;
-    DisplayEvent e;
-    e.kind = EventKind::selection_data;
-    e.window = requestor;
-    e.selection = s;
-    e.text = m_selection[static_cast<int>(s)];
-    e.ok = true;
-    push(std::move(e)); // a huge clipboard is copied once, as a transfer would
+    // A huge clipboard is copied once, as a transfer would.
+    push(DisplayEvent::selection_data(requestor, s, m_selection[static_cast<int>(s)]));
 }
 
 Display::Wait HeadlessDisplay::wait_event(DisplayEvent& out, std::optional<TimePoint> deadline)
@@ -329,9 +306,7 @@ void HeadlessDisplay::lose_connection()
 {
     if (m_gone)
         return;
-    DisplayEvent e;
-    e.kind = EventKind::display_lost;
-    push(e);
+    push(DisplayEvent::display_lost());
     m_gone = true;
 }
 
@@ -353,20 +328,22 @@ TopLevelId HeadlessDisplay::top_level_at(int x, int y) const
     return hit;
 }
 
-DisplayEvent HeadlessDisplay::pointer_event(EventKind kind, int x, int y, int button, unsigned mods)
+HeadlessDisplay::PointerTarget HeadlessDisplay::pointer_target(int x, int y)
 {
-    DisplayEvent e;
-    e.kind = kind;
     // As on X, a grab sends the pointer's events to the grabbing top-level
     // wherever the pointer is.
-    e.window = m_grab && find(m_grab) ? m_grab : top_level_at(x, y);
-    e.button = button;
-    e.modifiers = mods;
-    if (TopLevel* t = find(e.window)) {
-        e.x = x - t->content.left;
-        e.y = y - t->content.top;
+    PointerTarget p{m_grab && find(m_grab) ? m_grab : top_level_at(x, y), 0, 0};
+    if (TopLevel* t = find(p.window)) {
+        p.x = x - t->content.left;
+        p.y = y - t->content.top;
     }
-    return e;
+    return p;
+}
+
+DisplayEvent HeadlessDisplay::pointer_event(EventKind kind, int x, int y, int button, unsigned mods)
+{
+    PointerTarget p = pointer_target(x, y);
+    return DisplayEvent::mouse(kind, p.window, p.x, p.y, button, mods, 0);
 }
 
 void HeadlessDisplay::mouse_move(int x, int y)
@@ -385,6 +362,13 @@ void HeadlessDisplay::mouse_up(int x, int y, int button, unsigned mods)
     push(pointer_event(EventKind::mouse_up, x, y, button, mods));
 }
 
+void HeadlessDisplay::wheel(int x, int y, int notches, unsigned mods)
+{
+    PointerTarget p = pointer_target(x, y);
+    push(DisplayEvent::mouse(EventKind::mouse_move, p.window, p.x, p.y, 0, mods, 0));
+    push(DisplayEvent::wheel(p.window, p.x, p.y, notches * 120, mods, 0));
+}
+
 void HeadlessDisplay::click(int x, int y, int button, unsigned mods)
 {
     // Separate clicks are further apart than a double click.
@@ -396,23 +380,12 @@ void HeadlessDisplay::click(int x, int y, int button, unsigned mods)
 
 void HeadlessDisplay::key_down(unsigned vk, std::string text, unsigned mods)
 {
-    DisplayEvent e;
-    e.kind = EventKind::key_down;
-    e.window = m_active;
-    e.key = vk;
-    e.text = std::move(text);
-    e.modifiers = mods;
-    push(e);
+    push(DisplayEvent::key_down(m_active, vk, std::move(text), mods, false));
 }
 
 void HeadlessDisplay::key_up(unsigned vk, unsigned mods)
 {
-    DisplayEvent e;
-    e.kind = EventKind::key_up;
-    e.window = m_active;
-    e.key = vk;
-    e.modifiers = mods;
-    push(e);
+    push(DisplayEvent::key_up(m_active, vk, mods));
 }
 
 void HeadlessDisplay::key(unsigned vk, std::string text, unsigned mods)
@@ -445,16 +418,12 @@ void HeadlessDisplay::type(std::string_view utf8)
 
 void HeadlessDisplay::commit_text(std::string utf8)
 {
-    DisplayEvent e;
-    e.kind = EventKind::text_input;
-    e.window = m_active;
-    e.text = std::move(utf8);
-    push(e);
+    push(DisplayEvent::text_input(m_active, std::move(utf8)));
 }
 
 void HeadlessDisplay::request_close(TopLevelId id)
 {
-    push_state(EventKind::close_request, id);
+    push(DisplayEvent::close_request(id));
 }
 
 void HeadlessDisplay::activate(TopLevelId id)
@@ -467,7 +436,7 @@ void HeadlessDisplay::deactivate(TopLevelId id)
     if (m_active != id)
         return;
     m_active = 0;
-    push_state(EventKind::deactivate, id);
+    push(DisplayEvent::deactivate(id));
 }
 
 cairo_surface_t* HeadlessDisplay::screenshot() const

@@ -73,6 +73,8 @@ public:
     void mouse_down(int x, int y, int button = 1, unsigned modifiers = 0);
     void mouse_up(int x, int y, int button = 1, unsigned modifiers = 0);
     void click(int x, int y, int button = 1, unsigned modifiers = 0);
+    // Turns the wheel there: positive notches away from the user.
+    void wheel(int x, int y, int notches, unsigned modifiers = 0);
     // A key press and release; text is what the key types.
     void key(unsigned virtual_key, std::string text = {}, unsigned modifiers = 0);
     void key_down(unsigned virtual_key, std::string text = {}, unsigned modifiers = 0);
@@ -126,8 +128,13 @@ private:
     TopLevel* find(TopLevelId);
     void send_configure(TopLevelId, TopLevel&);
     void make_active(TopLevelId);
-    // An event that says no more than its kind and its top-level.
-    void push_state(EventKind, TopLevelId);
+    // The top-level a pointer event at a screen point goes to, and the point
+    // in its content.
+    struct PointerTarget {
+        TopLevelId window;
+        int x, y;
+    };
+    PointerTarget pointer_target(int x, int y);
     DisplayEvent pointer_event(EventKind, int x, int y, int button, unsigned modifiers);
 
     int m_width;

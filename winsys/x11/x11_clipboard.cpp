@@ -183,12 +183,8 @@ void X11Clipboard::request(Selection which, TopLevelId requestor)
     std::erase_if(m_incoming, [which](Incoming const& in) { return in.which == which; });
     Owned const& o = m_owned[index_of(which)];
     if (o.owned) {
-        DisplayEvent e;
-        e.kind = EventKind::selection_data;
-        e.window = requestor;
-        e.selection = which;
-        e.text = valid_utf8(o.text, max_paste_bytes);
-        m_display.push(e);
+        m_display.push(
+            DisplayEvent::selection_data(requestor, which, valid_utf8(o.text, max_paste_bytes)));
         return;
     }
     Incoming& in = m_incoming.emplace_back();
@@ -230,11 +226,8 @@ void X11Clipboard::handle(XEvent& ev)
         if (!o.owned)
             break;
         o = {};
-        DisplayEvent e;
-        e.kind = EventKind::selection_lost;
-        e.selection = *which;
-        e.timestamp = static_cast<std::uint32_t>(ev.xselectionclear.time);
-        m_display.push(e);
+        m_display.push(DisplayEvent::selection_lost(
+            *which, static_cast<std::uint32_t>(ev.xselectionclear.time)));
         break;
     }
     case PropertyNotify:
@@ -460,15 +453,11 @@ void X11Clipboard::on_selection_notify(XSelectionEvent const& ev)
 
 void X11Clipboard::finish(std::list<Incoming>::iterator it, bool ok)
 {
-    DisplayEvent e;
-    e.kind = EventKind::selection_data;
-    e.window = it->requestor;
-    e.selection = it->which;
-    e.ok = ok;
-    if (ok)
-        e.text = valid_utf8(it->data, max_paste_bytes);
+    DisplayEvent e = ok ? DisplayEvent::selection_data(it->requestor, it->which,
+                                                       valid_utf8(it->data, max_paste_bytes))
+                        : DisplayEvent::selection_failed(it->requestor, it->which);
     m_incoming.erase(it);
-    m_display.push(e);
+    m_display.push(std::move(e));
 }
 
 std::optional<TimePoint> X11Clipboard::next_deadline() const

@@ -384,12 +384,7 @@ void X11Display::clear_selection(Selection which)
 void X11Display::request_selection(Selection which, TopLevelId requestor)
 {
     if (lost()) {
-        DisplayEvent e;
-        e.kind = EventKind::selection_data;
-        e.window = requestor;
-        e.selection = which;
-        e.ok = false;
-        push(e);
+        push(DisplayEvent::selection_failed(requestor, which));
         return;
     }
     m_clipboard->request(which, requestor);

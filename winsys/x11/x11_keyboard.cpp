@@ -95,17 +95,16 @@ std::u32string decode(XIMText const* text)
 // One place that tells the window system what is being composed.
 void send_preedit(X11Keyboard::Context& c)
 {
-    DisplayEvent e;
-    e.kind = EventKind::preedit;
-    e.window = c.window;
+    std::string text;
+    int caret = 0;
     for (int i = 0; i < static_cast<int>(c.preedit.size()); ++i) {
         if (i == c.caret)
-            e.preedit_caret = static_cast<int>(e.text.size());
-        append_utf8(e.text, c.preedit[static_cast<size_t>(i)]);
+            caret = static_cast<int>(text.size());
+        append_utf8(text, c.preedit[static_cast<size_t>(i)]);
     }
     if (c.caret >= static_cast<int>(c.preedit.size()))
-        e.preedit_caret = static_cast<int>(e.text.size());
-    c.keyboard->display().push(e);
+        caret = static_cast<int>(text.size());
+    c.keyboard->display().push(DisplayEvent::preedit(c.window, std::move(text), caret));
 }
 
 int preedit_start(XIC, XPointer client, XPointer)
@@ -566,17 +565,14 @@ void X11Keyboard::key(XKeyEvent& ev, TopLevelId id)
 {
     if (!m_opened)
         open();
-    DisplayEvent e;
-    e.window = id;
-    e.modifiers = modifiers(ev.state);
-    e.timestamp = static_cast<std::uint32_t>(ev.time);
+    unsigned mods = modifiers(ev.state);
+    auto time = static_cast<std::uint32_t>(ev.time);
     unsigned code = ev.keycode & 0xFF;
 
     if (ev.type == KeyRelease) {
-        e.kind = EventKind::key_up;
-        e.key = virtual_key(ev, XLookupKeysym(&ev, 0));
         m_down.reset(code);
-        m_display.push(e);
+        m_display.push(
+            DisplayEvent::key_up(id, virtual_key(ev, XLookupKeysym(&ev, 0)), mods, time));
         return;
     }
 
@@ -614,19 +610,14 @@ void X11Keyboard::key(XKeyEvent& ev, TopLevelId id)
     if (ev.keycode == 0 || sym == NoSymbol) {
         // A commit of the input method or a finished compose sequence: text
         // that belongs to no key.
-        if (text.empty())
-            return;
-        e.kind = EventKind::text_input;
-        e.text = std::move(text);
-        m_display.push(e);
+        if (!text.empty())
+            m_display.push(DisplayEvent::text_input(id, std::move(text), time));
         return;
     }
-    e.kind = EventKind::key_down;
-    e.key = virtual_key(ev, sym);
-    e.text = std::move(text);
-    e.repeat = m_down.test(code);
+    bool repeat = m_down.test(code);
     m_down.set(code);
-    m_display.push(e);
+    m_display.push(
+        DisplayEvent::key_down(id, virtual_key(ev, sym), std::move(text), mods, repeat, time));
 }
 
 } // namespace winsys

@@ -331,13 +331,7 @@ void X11Window::report()
     m_reported_outer = outer;
     m_reported_content = m_content;
     m_reported_maximized = m_maximized;
-    DisplayEvent e;
-    e.kind = EventKind::configure;
-    e.window = m_id;
-    e.outer = outer;
-    e.content = m_content;
-    e.maximized = m_maximized;
-    m_display.push(e);
+    m_display.push(DisplayEvent::configure(m_id, outer, m_content, m_maximized));
 }
 
 void X11Window::on_configure(XConfigureEvent const& ev)
@@ -408,14 +402,6 @@ void X11Window::on_property(XPropertyEvent const& ev)
     }
 }
 
-void X11Window::tell(EventKind kind)
-{
-    DisplayEvent e;
-    e.kind = kind;
-    e.window = m_id;
-    m_display.push(e);
-}
-
 void X11Window::read_wm_state()
 {
     X11Atoms const& at = m_display.atoms();
@@ -424,7 +410,7 @@ void X11Window::read_wm_state()
     if (iconic == m_iconic)
         return;
     m_iconic = iconic;
-    tell(iconic ? EventKind::minimized : EventKind::restored);
+    m_display.push(iconic ? DisplayEvent::minimized(m_id) : DisplayEvent::restored(m_id));
 }
 
 void X11Window::read_net_wm_state()
@@ -445,7 +431,7 @@ void X11Window::on_focus(bool in)
     if (in == m_focused)
         return;
     m_focused = in;
-    tell(in ? EventKind::activate : EventKind::deactivate);
+    m_display.push(in ? DisplayEvent::activate(m_id) : DisplayEvent::deactivate(m_id));
 }
 
 void X11Window::set_cursor(Cursor cursor)
