@@ -1,7 +1,8 @@
 // Default processing: what a window does with a message its own procedure
 // leaves alone. Closing destroys, activation gives the focus to the window
-// itself, the non-client frame and the class background are drawn here, and
-// keys do nothing but Alt+F4.
+// itself, the non-client frame and the class background are drawn here, keys
+// do nothing but Alt+F4, and what a child leaves of the wheel and the context
+// menu goes to its parent.
 #include <algorithm>
 #include <cstring>
 
@@ -110,9 +111,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     }
     case WM_CONTEXTMENU:
-        // Offer it to the parent, as the classic interface does.
+    case WM_MOUSEWHEEL:
+        // Offer it to the parent, as the classic interface does; both carry
+        // screen coordinates, so the parameters hold as they are.
         if (Window* parent = find(w->parent))
-            return SendMessage(parent->handle, WM_CONTEXTMENU, wp, lp);
+            return SendMessage(parent->handle, msg, wp, lp);
         return 0;
     }
     return 0;

@@ -82,6 +82,10 @@ constexpr unsigned mod_shift = 1;
 constexpr unsigned mod_control = 2;
 constexpr unsigned mod_alt = 4;
 
+// DisplayEvent::wheel_delta for one notch of a wheel; finer wheels and
+// touchpads report parts of it.
+constexpr int wheel_notch = 120;
+
 // One fact from the display. Displays make them only through the named
 // constructors below, one per kind, so that every display fills in the same
 // fields for the same kind; the window system reads the fields.

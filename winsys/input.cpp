@@ -1,6 +1,8 @@
 // What the display reports, turned into messages: the geometry and state of
-// top-levels, activation, mouse input hit-tested to the child under the
-// pointer (or to the capture), double clicks, and keys to the focus window.
+// top-levels, activation, mouse input and the wheel hit-tested to the child
+// under the pointer (or to the capture), double clicks, keys to the focus
+// window, and the clipboard's answers and losses.
+#include <algorithm>
 #include <cstdlib>
 
 #include "winsys/internal.h"
@@ -160,6 +162,15 @@ void mouse(Window* top, DisplayEvent const& e)
         post(target->handle, msg, keys, lp);
         break;
     }
+    case EventKind::wheel: {
+        // The delta is a signed word; the point is on the screen, as the
+        // message may travel up to windows with other client origins.
+        auto delta = static_cast<short>(std::clamp(e.wheel_delta, -32768, 32767));
+        post(target->handle, WM_MOUSEWHEEL,
+             MAKEWPARAM(static_cast<WORD>(keys), static_cast<WORD>(delta)),
+             MAKELPARAM(static_cast<WORD>(s.pointer.x), static_cast<WORD>(s.pointer.y)));
+        break;
+    }
     default:
         break;
     }
@@ -207,6 +218,7 @@ void handle_display_event(DisplayEvent const& e)
     case EventKind::mouse_down:
     case EventKind::mouse_up:
     case EventKind::mouse_move:
+    case EventKind::wheel:
     case EventKind::key_down:
     case EventKind::key_up:
         s.modifiers = e.modifiers;
@@ -283,6 +295,7 @@ void handle_display_event(DisplayEvent const& e)
     case EventKind::mouse_down:
     case EventKind::mouse_up:
     case EventKind::mouse_move:
+    case EventKind::wheel:
         mouse(top, e);
         break;
     case EventKind::mouse_leave:
@@ -292,8 +305,6 @@ void handle_display_event(DisplayEvent const& e)
     case EventKind::key_up:
         key(e);
         break;
-    case EventKind::selection_lost:
-    case EventKind::wheel:
     default:
         break;
     }

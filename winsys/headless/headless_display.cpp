@@ -366,7 +366,7 @@ void HeadlessDisplay::wheel(int x, int y, int notches, unsigned mods)
 {
     PointerTarget p = pointer_target(x, y);
     push(DisplayEvent::mouse(EventKind::mouse_move, p.window, p.x, p.y, 0, mods, 0));
-    push(DisplayEvent::wheel(p.window, p.x, p.y, notches * 120, mods, 0));
+    push(DisplayEvent::wheel(p.window, p.x, p.y, notches * wheel_notch, mods, 0));
 }
 
 void HeadlessDisplay::click(int x, int y, int button, unsigned mods)

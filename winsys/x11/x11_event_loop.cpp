@@ -62,9 +62,6 @@ std::uint32_t event_time(XEvent const& ev)
     }
 }
 
-// What one notch of the wheel is worth, as the window system counts it.
-constexpr int wheel_notch = 120;
-
 unsigned modifiers_of(unsigned state)
 {
     return ((state & ShiftMask) ? mod_shift : 0) | ((state & ControlMask) ? mod_control : 0) |
