@@ -1,16 +1,28 @@
 // The clipboard as the window system offers it: the text is handed to the
 // display, which serves other clients; reading asks the display and the
 // answer comes back later as a message, so nothing ever blocks on another
-// client.
+// client. What we offer ourselves is also kept here, until another client
+// takes the selection: a paste of our own text needs no trip through the
+// display, and once it is lost nothing of ours is offered again.
 #include "winsys/internal.h"
 
 namespace winsys {
+
+namespace {
+
+int index_of(Selection which)
+{
+    return static_cast<int>(which);
+}
+
+} // namespace
 
 void set_selection_text(Selection which, std::string utf8)
 {
     State& s = state();
     if (s.display_gone)
         return;
+    s.offered_selection[index_of(which)] = utf8;
     s.display->set_selection(which, std::move(utf8), s.last_timestamp);
 }
 
@@ -20,8 +32,23 @@ void request_selection_text(HWND requestor, Selection which)
     Window* top = top_level_of(find(requestor));
     if (!top || s.display_gone)
         return;
-    s.selection_requestor[static_cast<int>(which)] = requestor;
+    int i = index_of(which);
+    if (auto const& ours = s.offered_selection[i]) {
+        // Answered as any other answer is, later, and an answer the display
+        // may still give to an earlier request no longer counts.
+        s.selection_requestor.erase(i);
+        s.selection_answer[i] = *ours;
+        post(requestor, WM_CLIPBOARDTEXT, MAKEWPARAM(1, static_cast<WORD>(which)),
+             reinterpret_cast<LPARAM>(&s.selection_answer[i]));
+        return;
+    }
+    s.selection_requestor[i] = requestor;
     s.display->request_selection(which, top->top);
+}
+
+void forget_selection(Selection which)
+{
+    state().offered_selection[index_of(which)].reset();
 }
 
 } // namespace winsys

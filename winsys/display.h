@@ -136,9 +136,6 @@ class Display {
 public:
     virtual ~Display() = default;
 
-    // A short name for messages ("x11 :0", "headless").
-    virtual std::string name() const = 0;
-
     // Top-levels are created hidden. The display chooses the content size so
     // that content plus decorations fill request.outer, and reports the result
     // with a configure event.
@@ -161,11 +158,13 @@ public:
     // Puts the painted part on the screen.
     virtual void end_paint(TopLevelId, IRect const& dirty) = 0;
 
-    // Clipboard. The display answers other clients from the text it was given.
+    // Clipboard. The display answers other clients from the text it was given
+    // until another client takes the selection, which it reports with a
+    // selection_lost event (also when the claim itself was refused).
     virtual void set_selection(Selection, std::string utf8, std::uint32_t timestamp) = 0;
-    virtual void clear_selection(Selection) = 0;
     // Asks the owner for the text; the answer comes later as a selection_data
-    // event for requestor, never by blocking here.
+    // event for requestor, never by blocking here. The window system answers
+    // from what it offers itself, so the owner is another client.
     virtual void request_selection(Selection, TopLevelId requestor) = 0;
 
     // Blocks until an event or the deadline. After a display_lost event every

@@ -238,6 +238,10 @@ void handle_display_event(DisplayEvent const& e)
                     reinterpret_cast<LPARAM>(&e.text));
         return;
     }
+    if (e.kind == EventKind::selection_lost) {
+        forget_selection(e.selection);
+        return;
+    }
     if (e.kind == EventKind::text_input) {
         if (Window* w = find(s.focus)) {
             caret_input_happened();

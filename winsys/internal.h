@@ -113,6 +113,11 @@ struct State {
 
     // Clipboard requests waiting for an answer.
     std::map<int, HWND> selection_requestor;
+    // What we offer of each selection (CLIPBOARD, PRIMARY), until another
+    // client takes it; and the text of an answer we gave from it ourselves,
+    // which its WM_CLIPBOARDTEXT points to until the next such answer.
+    std::optional<std::string> offered_selection[2];
+    std::string selection_answer[2];
 
     int creations = 0;
     int fail_creation_at = 0; // 0: never
@@ -163,6 +168,9 @@ RECT caret_rect_on_surface();
 
 // Input from the display.
 void handle_display_event(DisplayEvent const&);
+
+// The clipboard: another client took the selection, so we no longer offer it.
+void forget_selection(Selection);
 
 // Controls.
 void register_standard_classes();

@@ -134,3 +134,81 @@ TEST_F(WheelTest, ButtonsHeldAreInTheKeys)
     EXPECT_EQ(GET_KEYSTATE_WPARAM(wheels[0].wp), MK_RBUTTON);
     EXPECT_EQ(GET_KEYSTATE_WPARAM(wheels[1].wp), 0);
 }
+
+namespace {
+
+// An edit box with the focus, for copying from and pasting into; PRIMARY is
+// what it selects, pasted with the middle button.
+class SelectionTest : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        HWND top = make_top_level(300, 100);
+        edit = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 280, 30,
+                              top, nullptr, nullptr, nullptr);
+        SetFocus(edit);
+        pump();
+    }
+
+    void key(unsigned vk, unsigned mods = 0)
+    {
+        display().key(vk, {}, mods);
+        pump();
+    }
+    // Offers the whole text as the selection.
+    void offer(Selection which)
+    {
+        key('A', winsys::mod_control);
+        if (which == Selection::clipboard)
+            key('C', winsys::mod_control);
+    }
+    // Pastes it at the end.
+    void paste(Selection which)
+    {
+        key(VK_END);
+        if (which == Selection::clipboard) {
+            key('V', winsys::mod_control);
+        } else {
+            POINT p = screen_point(edit, 270, 15); // past the text: the end
+            display().click(p.x, p.y, 2);
+            pump();
+        }
+    }
+
+    HWND edit = nullptr;
+};
+
+} // namespace
+
+// Once another client owns a selection, a paste is its text, and when that
+// client goes, nothing of ours comes back: we no longer offer it. Offering
+// again claims it again.
+TEST_F(SelectionTest, ALostSelectionIsNoLongerOffered)
+{
+    for (Selection which : {Selection::clipboard, Selection::primary}) {
+        SCOPED_TRACE(which == Selection::clipboard ? "CLIPBOARD" : "PRIMARY");
+        SetWindowText(edit, "ours");
+        offer(which);
+        EXPECT_TRUE(display().selection_ours(which));
+        paste(which);
+        EXPECT_EQ(window_text(edit), "oursours") << "our own text pastes";
+
+        display().set_foreign_selection(which, "theirs");
+        paste(which);
+        EXPECT_EQ(window_text(edit), "oursourstheirs");
+
+        display().drop_foreign_selection(which);
+        paste(which);
+        EXPECT_EQ(window_text(edit), "oursourstheirs") << "nobody owns it now";
+        EXPECT_FALSE(display().selection_ours(which));
+        EXPECT_EQ(display().selection_text(which), "");
+
+        offer(which);
+        EXPECT_TRUE(display().selection_ours(which));
+        EXPECT_EQ(display().selection_text(which), "oursourstheirs");
+        SetWindowText(edit, "");
+        paste(which);
+        EXPECT_EQ(window_text(edit), "oursourstheirs");
+    }
+}

@@ -6,6 +6,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "winsys/constants.h"
 
@@ -236,21 +237,22 @@ void HeadlessDisplay::end_paint(TopLevelId id, IRect const&)
 void HeadlessDisplay::set_selection(Selection s, std::string utf8, std::uint32_t)
 {
     m_selection[static_cast<int>(s)] = std::move(utf8);
-    m_selection_ours[static_cast<int>(s)] = true;
-}
-
-void HeadlessDisplay::clear_selection(Selection s)
-{
-    m_selection_ours[static_cast<int>(s)] = false;
+    m_owner[static_cast<int>(s)] = Owner::us;
 }
 
 void HeadlessDisplay::set_foreign_selection(Selection s, std::string utf8)
 {
     m_selection[static_cast<int>(s)] = std::move(utf8);
-    if (m_selection_ours[static_cast<int>(s)]) {
-        m_selection_ours[static_cast<int>(s)] = false;
+    if (std::exchange(m_owner[static_cast<int>(s)], Owner::another_client) == Owner::us)
         push(DisplayEvent::selection_lost(s));
-    }
+}
+
+void HeadlessDisplay::drop_foreign_selection(Selection s)
+{
+    if (m_owner[static_cast<int>(s)] != Owner::another_client)
+        return;
+    m_owner[static_cast<int>(s)] = Owner::nobody;
+    m_selection[static_cast<int>(s)].clear();
 }
 
 void HeadlessDisplay::set_selection_unanswered(Selection s, bool never)
@@ -260,6 +262,10 @@ void HeadlessDisplay::set_selection_unanswered(Selection s, bool never)
 
 void HeadlessDisplay::request_selection(Selection s, TopLevelId requestor)
 {
+    if (m_owner[static_cast<int>(s)] == Owner::nobody) {
+        push(DisplayEvent::selection_failed(requestor, s)); // as the X server refuses it
+        return;
+    }
     if (m_unanswered[static_cast<int>(s)])
         return;
     // A huge clipboard is copied once, as a transfer would.

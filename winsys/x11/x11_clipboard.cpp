@@ -160,6 +160,7 @@ void X11Clipboard::set(Selection which, std::string utf8, std::uint32_t time)
     // ICCCM 2.1: the request loses to a later owner; only the server knows.
     if (!had && XGetSelectionOwner(m_dpy, selection) != m_window) {
         o = {};
+        m_display.push(DisplayEvent::selection_lost(which, time));
         return;
     }
     o.text = std::move(utf8);
@@ -167,26 +168,13 @@ void X11Clipboard::set(Selection which, std::string utf8, std::uint32_t time)
     o.owned = true;
 }
 
-void X11Clipboard::clear(Selection which)
-{
-    Owned& o = m_owned[index_of(which)];
-    if (!o.owned)
-        return;
-    XSetSelectionOwner(m_dpy, atom_of(which), None, m_display.last_time());
-    o = {};
-}
-
 void X11Clipboard::request(Selection which, TopLevelId requestor)
 {
     m_display.need_selection_atoms();
     // A newer request replaces one still waiting for the same selection.
+    // The window system answers from its own selections; should we still own
+    // this one, the server routes the request back to us like anyone's.
     std::erase_if(m_incoming, [which](Incoming const& in) { return in.which == which; });
-    Owned const& o = m_owned[index_of(which)];
-    if (o.owned) {
-        m_display.push(
-            DisplayEvent::selection_data(requestor, which, valid_utf8(o.text, max_paste_bytes)));
-        return;
-    }
     Incoming& in = m_incoming.emplace_back();
     in.which = which;
     in.requestor = requestor;

@@ -190,11 +190,6 @@ void X11Display::mark_lost()
     g_connection_lost = true;
 }
 
-std::string X11Display::name() const
-{
-    return "x11 " + m_name;
-}
-
 void X11Display::need_selection_atoms()
 {
     if (!lost())
@@ -373,12 +368,6 @@ void X11Display::set_selection(Selection which, std::string utf8, std::uint32_t 
 {
     if (!lost())
         m_clipboard->set(which, std::move(utf8), timestamp ? timestamp : m_last_time);
-}
-
-void X11Display::clear_selection(Selection which)
-{
-    if (!lost())
-        m_clipboard->clear(which);
 }
 
 void X11Display::request_selection(Selection which, TopLevelId requestor)
