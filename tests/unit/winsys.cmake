@@ -11,3 +11,9 @@ foreach(name edit_test menu_test display_events_test)
   target_link_libraries(${name} PRIVATE headless_session GTest::gtest_main)
   gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 endforeach()
+
+# Pure parts of the window system, no display needed: the keysym table.
+add_executable(keysyms_test ${CMAKE_CURRENT_LIST_DIR}/keysyms_test.cpp)
+target_include_directories(keysyms_test PRIVATE ${XKBCOMMON_INCLUDE_DIRS})
+target_link_libraries(keysyms_test PRIVATE winsys GTest::gtest_main)
+gtest_discover_tests(keysyms_test)

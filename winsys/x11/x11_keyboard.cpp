@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "winsys/constants.h"
+#include "winsys/keysyms.h"
 #include "winsys/x11/x11_display.h"
 #include "winsys/x11/x11_window.h"
 
@@ -172,85 +173,6 @@ int preedit_caret(XIC, XPointer client, XPointer call)
     c->caret = std::clamp(c->caret, 0, size);
     d->position = c->caret;
     send_preedit(*c);
-    return 0;
-}
-
-// Maps the non-character keys; letters and digits are done apart.
-unsigned special_key(KeySym s)
-{
-    if (s >= XK_F1 && s <= XK_F24)
-        return static_cast<unsigned>(VK_F1 + (s - XK_F1));
-    switch (s) {
-    case XK_BackSpace:
-        return VK_BACK;
-    case XK_Tab:
-    case XK_ISO_Left_Tab:
-    case XK_KP_Tab:
-        return VK_TAB;
-    case XK_Return:
-    case XK_KP_Enter:
-        return VK_RETURN;
-    case XK_Shift_L:
-    case XK_Shift_R:
-        return VK_SHIFT;
-    case XK_Control_L:
-    case XK_Control_R:
-        return VK_CONTROL;
-    case XK_Alt_L:
-    case XK_Alt_R:
-    case XK_Meta_L:
-    case XK_Meta_R:
-        return VK_MENU;
-    case XK_Escape:
-        return VK_ESCAPE;
-    case XK_space:
-    case XK_KP_Space:
-        return VK_SPACE;
-    case XK_Prior:
-    case XK_KP_Prior:
-        return VK_PRIOR;
-    case XK_Next:
-    case XK_KP_Next:
-        return VK_NEXT;
-    case XK_End:
-    case XK_KP_End:
-        return VK_END;
-    case XK_Home:
-    case XK_KP_Home:
-        return VK_HOME;
-    case XK_Left:
-    case XK_KP_Left:
-        return VK_LEFT;
-    case XK_Up:
-    case XK_KP_Up:
-        return VK_UP;
-    case XK_Right:
-    case XK_KP_Right:
-        return VK_RIGHT;
-    case XK_Down:
-    case XK_KP_Down:
-        return VK_DOWN;
-    case XK_Insert:
-    case XK_KP_Insert:
-        return VK_INSERT;
-    case XK_Delete:
-    case XK_KP_Delete:
-        return VK_DELETE;
-    case XK_Menu:
-        return VK_APPS;
-    default:
-        return 0;
-    }
-}
-
-unsigned latin_key(KeySym s)
-{
-    if (s >= XK_a && s <= XK_z)
-        return static_cast<unsigned>('A' + (s - XK_a));
-    if (s >= XK_A && s <= XK_Z)
-        return static_cast<unsigned>(s);
-    if (s >= XK_0 && s <= XK_9)
-        return static_cast<unsigned>(s);
     return 0;
 }
 
@@ -548,17 +470,11 @@ unsigned X11Keyboard::modifiers(unsigned state) const
 
 unsigned X11Keyboard::virtual_key(XKeyEvent& ev, KeySym sym) const
 {
-    if (unsigned vk = special_key(sym))
-        return vk;
-    if (unsigned vk = latin_key(sym))
-        return vk;
-    // Other layouts: the key's meaning in the first group that is Latin.
-    for (int group = 0; group < 4; ++group) {
-        KeySym s = XkbKeycodeToKeysym(m_dpy, static_cast<KeyCode>(ev.keycode), group, 0);
-        if (unsigned vk = latin_key(s))
-            return vk;
-    }
-    return 0;
+    // XKB has up to four groups; a key's symbol in a group it lacks is NoSymbol.
+    auto keycode = static_cast<KeyCode>(ev.keycode);
+    return key_virtual_key(static_cast<std::uint32_t>(sym), XkbNumKbdGroups, [&](int group) {
+        return static_cast<std::uint32_t>(XkbKeycodeToKeysym(m_dpy, keycode, group, 0));
+    });
 }
 
 void X11Keyboard::key(XKeyEvent& ev, TopLevelId id)

@@ -39,8 +39,8 @@ public:
     // Forgets the input method without a request (the connection is gone).
     void abandon();
 
-    // The virtual key of a key event (letters and digits by the key's Latin
-    // meaning in any group, so Ctrl+C works in every layout); 0 when unknown.
+    // The virtual key of a key event, by the shared keysym table with the
+    // groups of the keyboard's mapping; 0 when unknown.
     unsigned virtual_key(XKeyEvent&, KeySym) const;
 
     struct Context; // one input context and its preedit state
