@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "winsys/internal.h"
+#include "winsys/text_codec.h"
 #include "winsys/theme.h"
 
 using namespace winsys;
@@ -59,11 +60,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         if (wp == 0 || !lp)
             return 0;
         char* out = reinterpret_cast<char*>(lp);
-        size_t n = std::min(w->text.size(), static_cast<size_t>(wp - 1));
         // Never end inside a UTF-8 sequence.
-        while (n > 0 && n < w->text.size() &&
-               (static_cast<unsigned char>(w->text[n]) & 0xC0) == 0x80)
-            --n;
+        size_t n = utf8_prefix(w->text, static_cast<size_t>(wp - 1));
         std::memcpy(out, w->text.data(), n);
         out[n] = 0;
         return static_cast<LRESULT>(n);

@@ -12,8 +12,11 @@ foreach(name edit_test menu_test display_events_test)
   gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 endforeach()
 
-# Pure parts of the window system, no display needed: the keysym table.
-add_executable(keysyms_test ${CMAKE_CURRENT_LIST_DIR}/keysyms_test.cpp)
-target_include_directories(keysyms_test PRIVATE ${XKBCOMMON_INCLUDE_DIRS})
-target_link_libraries(keysyms_test PRIVATE winsys GTest::gtest_main)
-gtest_discover_tests(keysyms_test)
+# Pure parts of the window system, no display needed: the keysym table and
+# the text conversions.
+foreach(name keysyms_test text_codec_test)
+  add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)
+  target_include_directories(${name} PRIVATE ${XKBCOMMON_INCLUDE_DIRS})
+  target_link_libraries(${name} PRIVATE winsys GTest::gtest_main)
+  gtest_discover_tests(${name})
+endforeach()

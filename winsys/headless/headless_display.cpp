@@ -3,6 +3,7 @@
 // waits with a deadline.
 #include "winsys/headless/headless_display.h"
 
+#include <glib.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -402,10 +403,12 @@ void HeadlessDisplay::key(unsigned vk, std::string text, unsigned mods)
 
 void HeadlessDisplay::type(std::string_view utf8)
 {
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        std::string ch(utf8.substr(i, n));
+    const char* end = utf8.data() + utf8.size();
+    for (const char* p = utf8.data(); p < end;) {
+        const char* next = g_utf8_find_next_char(p, end);
+        size_t n = next ? static_cast<size_t>(next - p) : static_cast<size_t>(end - p);
+        unsigned char c = static_cast<unsigned char>(*p);
+        std::string ch(p, n);
         unsigned vk = 0;
         unsigned mods = 0;
         if (c >= 'a' && c <= 'z')
@@ -418,7 +421,7 @@ void HeadlessDisplay::type(std::string_view utf8)
         else if (c == ' ')
             vk = VK_SPACE;
         key(vk, ch, mods);
-        i += n;
+        p += n;
     }
 }
 

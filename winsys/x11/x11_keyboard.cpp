@@ -19,6 +19,7 @@
 
 #include "winsys/constants.h"
 #include "winsys/keysyms.h"
+#include "winsys/text_codec.h"
 #include "winsys/x11/x11_display.h"
 #include "winsys/x11/x11_window.h"
 
@@ -42,25 +43,6 @@ namespace {
 bool is_c_locale(const char* name)
 {
     return !name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
-}
-
-void append_utf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x110000) {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // The text of an XIMText: wide characters, or the locale's multibyte
@@ -96,15 +78,12 @@ std::u32string decode(XIMText const* text)
 // One place that tells the window system what is being composed.
 void send_preedit(X11Keyboard::Context& c)
 {
-    std::string text;
-    int caret = 0;
-    for (int i = 0; i < static_cast<int>(c.preedit.size()); ++i) {
-        if (i == c.caret)
-            caret = static_cast<int>(text.size());
-        append_utf8(text, c.preedit[static_cast<size_t>(i)]);
-    }
-    if (c.caret >= static_cast<int>(c.preedit.size()))
-        caret = static_cast<int>(text.size());
+    // The caret is a character offset; the window system wants bytes.
+    std::u32string_view preedit = c.preedit;
+    auto at = std::min(static_cast<size_t>(std::max(c.caret, 0)), preedit.size());
+    std::string text = utf8_from_ucs4(preedit.substr(0, at));
+    auto caret = static_cast<int>(text.size());
+    text += utf8_from_ucs4(preedit.substr(at));
     c.keyboard->display().push(DisplayEvent::preedit(c.window, std::move(text), caret));
 }
 
@@ -180,11 +159,9 @@ int preedit_caret(XIC, XPointer client, XPointer call)
 // could be opened; keysyms beyond Latin-1 that carry a code point too.
 std::string fallback_text(char const* buf, int n, KeySym sym)
 {
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        append_utf8(out, static_cast<unsigned char>(buf[i]));
+    std::string out = utf8_from_latin1({buf, static_cast<size_t>(n)});
     if (out.empty() && (sym & 0xFF000000) == 0x01000000)
-        append_utf8(out, static_cast<char32_t>(sym & 0x00FFFFFF));
+        out = utf8_from_ucs4(std::u32string(1, static_cast<char32_t>(sym & 0x00FFFFFF)));
     return out;
 }
 
@@ -520,8 +497,10 @@ void X11Keyboard::key(XKeyEvent& ev, TopLevelId id)
         int n = XLookupString(&ev, buf, sizeof buf, &sym, nullptr);
         text = fallback_text(buf, std::max(n, 0), sym);
     }
-    // Delete types nothing, whatever Xlib says.
+    // Delete types nothing, whatever Xlib says. What an input method server
+    // commits is outside input: the window system is promised valid UTF-8.
     std::erase(text, '\x7f');
+    text = utf8_valid(text);
 
     if (ev.keycode == 0 || sym == NoSymbol) {
         // A commit of the input method or a finished compose sequence: text

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "winsys/constants.h"
+#include "winsys/text_codec.h"
 #include "winsys/x11/x11_atoms.h"
 #include "winsys/x11/x11_display.h"
 #include "winsys/x11/x11_property.h"
@@ -37,26 +38,6 @@ bool activates(int cmd)
 {
     return !(cmd == SW_SHOWNOACTIVATE || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE ||
              cmd == SW_SHOWNA || cmd == SW_FORCEMINIMIZE);
-}
-
-// The text as Latin-1 for the old STRING properties, when it fits.
-bool to_latin1(std::string_view utf8, std::string& out)
-{
-    out.clear();
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
-            unsigned char d = static_cast<unsigned char>(utf8[++i]);
-            if ((d & 0xC0) != 0x80)
-                return false;
-            out += static_cast<char>(((c & 0x03) << 6) | (d & 0x3F));
-        } else {
-            return false;
-        }
-    }
-    return true;
 }
 
 // A value in a startup notification message, quoted when it has to be.
@@ -188,27 +169,20 @@ void X11Window::set_title(std::string_view utf8)
     // The ICCCM names are STRING (Latin-1) when the title fits, else
     // COMPOUND_TEXT, for window managers and tools that predate UTF-8.
     XTextProperty tp{};
-    std::string latin1;
+    std::optional<std::string> latin1 = latin1_exact(utf8);
     bool converted = false;
-    if (to_latin1(utf8, latin1)) {
-        tp.value = reinterpret_cast<unsigned char*>(latin1.data());
-        tp.encoding = XA_STRING;
-        tp.format = 8;
-        tp.nitems = latin1.size();
-    } else {
+    if (!latin1) {
         std::string copy(utf8);
         char* list[] = {copy.data()};
         converted = Xutf8TextListToTextProperty(m_dpy, list, 1, XStdICCTextStyle, &tp) >= Success;
-        if (!converted) {
-            latin1.clear();
-            for (unsigned char c : copy)
-                if (c < 0x80 || c >= 0xC0)
-                    latin1 += c < 0x80 ? static_cast<char>(c) : '?';
-            tp.value = reinterpret_cast<unsigned char*>(latin1.data());
-            tp.encoding = XA_STRING;
-            tp.format = 8;
-            tp.nitems = latin1.size();
-        }
+        if (!converted)
+            latin1 = latin1_lossy(utf8);
+    }
+    if (latin1) {
+        tp.value = reinterpret_cast<unsigned char*>(latin1->data());
+        tp.encoding = XA_STRING;
+        tp.format = 8;
+        tp.nitems = latin1->size();
     }
     XSetWMName(m_dpy, m_xid, &tp);
     if (!m_popup)
