@@ -50,8 +50,8 @@ struct TopLevelSpec {
     std::string title;    // UTF-8
     std::string app_name; // instance name for the desktop (the executable's name)
     std::string app_class;
-    bool popup = false;   // a menu: no decorations, not managed, never focused, and
-                          // kept on the screen by the display (configure says where)
+    bool popup = false;   // a menu: no decorations, not managed, never focused; the
+                          // window system keeps it on the screen
     TopLevelId owner = 0; // for popups: the top-level they belong to
 };
 
@@ -174,6 +174,8 @@ public:
     // Makes a wait_event in progress, or the next one, return early.
     virtual void wake() = 0;
     virtual TimePoint now() const = 0;
+    // The screen, in the coordinates of outer rectangles: popups stay inside it.
+    virtual IRect screen_area() const = 0;
     // The desktop's caret blink period; 0 means do not blink.
     virtual std::chrono::milliseconds caret_blink_time() const = 0;
     virtual std::chrono::milliseconds double_click_time() const = 0;

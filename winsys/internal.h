@@ -146,6 +146,9 @@ RECT window_rect_on_surface(Window*);
 RECT visible_rect_on_surface(Window*); // clipped by every ancestor's client area
 RECT client_rect_on_surface(Window*);
 
+// A popup's outer rectangle moved onto the screen (popup_placement.cpp).
+RECT keep_on_screen(RECT outer);
+
 // Painting.
 void invalidate_surface_rect(Window* top, RECT const&);
 void paint_top_level(Window* top);

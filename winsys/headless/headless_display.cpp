@@ -98,13 +98,6 @@ TopLevelId HeadlessDisplay::create_top_level(TopLevelSpec const& request)
     t.request = request;
     t.title = request.title;
     t.outer = request.outer;
-    if (request.popup) {
-        // Nobody manages a popup, so the display keeps it on the screen.
-        int dx = std::max(0, t.outer.right - m_width), dy = std::max(0, t.outer.bottom - m_height);
-        dx = std::min(dx, t.outer.left);
-        dy = std::min(dy, t.outer.top);
-        t.outer = {t.outer.left - dx, t.outer.top - dy, t.outer.right - dx, t.outer.bottom - dy};
-    }
     note("create " + std::to_string(id) + " " + request.title);
     send_configure(id, t);
     return id;

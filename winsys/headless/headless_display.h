@@ -59,6 +59,7 @@ public:
     Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) override;
     void wake() override {}
     TimePoint now() const override { return m_now; }
+    IRect screen_area() const override { return {0, 0, m_width, m_height}; }
     std::chrono::milliseconds caret_blink_time() const override { return m_blink; }
     std::chrono::milliseconds double_click_time() const override
     {

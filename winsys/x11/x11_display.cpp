@@ -389,6 +389,12 @@ void X11Display::ensure_settings() const
         m_settings->refresh();
 }
 
+IRect X11Display::screen_area() const
+{
+    // Xlib's record of the screen: no request.
+    return {0, 0, DisplayWidth(m_dpy, m_screen), DisplayHeight(m_dpy, m_screen)};
+}
+
 std::chrono::milliseconds X11Display::caret_blink_time() const
 {
     ensure_settings();

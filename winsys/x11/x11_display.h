@@ -59,6 +59,7 @@ public:
     Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) override;
     void wake() override;
     TimePoint now() const override { return Clock::now(); }
+    IRect screen_area() const override;
     std::chrono::milliseconds caret_blink_time() const override;
     std::chrono::milliseconds double_click_time() const override;
 

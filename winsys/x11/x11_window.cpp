@@ -65,8 +65,6 @@ X11Window::X11Window(X11Display& display, TopLevelId id, TopLevelSpec const& req
     : m_display(display), m_dpy(display.dpy()), m_id(id), m_popup(request.popup),
       m_wanted(request.outer)
 {
-    if (m_popup)
-        m_wanted = on_screen(m_wanted);
     X11WindowManager& wm = display.wm();
     if (!m_popup && wm.running)
         m_extents = wm.last_extents; // the best guess until the window manager answers
@@ -273,23 +271,13 @@ void X11Window::apply_geometry()
     }
 }
 
-IRect X11Window::on_screen(IRect r) const
-{
-    int screen = m_display.screen();
-    int dx = std::min(0, DisplayWidth(m_dpy, screen) - r.right);
-    int dy = std::min(0, DisplayHeight(m_dpy, screen) - r.bottom);
-    dx = std::max(dx, -r.left);
-    dy = std::max(dy, -r.top);
-    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
-
 void X11Window::set_geometry(IRect outer)
 {
     if (outer.width() < 1)
         outer.right = outer.left + 1;
     if (outer.height() < 1)
         outer.bottom = outer.top + 1;
-    m_wanted = m_popup ? on_screen(outer) : outer;
+    m_wanted = outer;
     m_geometry_ours = true;
     apply_geometry();
     report();
