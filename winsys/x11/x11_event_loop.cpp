@@ -62,12 +62,6 @@ std::uint32_t event_time(XEvent const& ev)
     }
 }
 
-unsigned modifiers_of(unsigned state)
-{
-    return ((state & ShiftMask) ? mod_shift : 0) | ((state & ControlMask) ? mod_control : 0) |
-           ((state & Mod1Mask) ? mod_alt : 0);
-}
-
 } // namespace
 
 Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint> deadline)
@@ -265,7 +259,7 @@ void X11Display::handle_pointer(XEvent& ev, X11Window* w)
     case ButtonRelease: {
         XButtonEvent const& b = ev.xbutton;
         auto time = static_cast<std::uint32_t>(b.time);
-        unsigned mods = modifiers_of(b.state);
+        unsigned mods = m_keyboard->modifiers(b.state);
         if (b.button >= 1 && b.button <= 3) {
             EventKind kind = ev.type == ButtonPress ? EventKind::mouse_down : EventKind::mouse_up;
             push(DisplayEvent::mouse(kind, w->id(), b.x, b.y, static_cast<int>(b.button), mods,
@@ -290,8 +284,8 @@ void X11Display::handle_pointer(XEvent& ev, X11Window* w)
         }
         XMotionEvent const& m = ev.xmotion;
         m_last_time = static_cast<std::uint32_t>(m.time);
-        push(DisplayEvent::mouse(EventKind::mouse_move, w->id(), m.x, m.y, 0, modifiers_of(m.state),
-                                 m_last_time));
+        push(DisplayEvent::mouse(EventKind::mouse_move, w->id(), m.x, m.y, 0,
+                                 m_keyboard->modifiers(m.state), m_last_time));
         break;
     }
     case EnterNotify:
@@ -301,7 +295,7 @@ void X11Display::handle_pointer(XEvent& ev, X11Window* w)
         if (ev.type == LeaveNotify && c.mode != NotifyNormal)
             return;
         EventKind kind = ev.type == EnterNotify ? EventKind::mouse_move : EventKind::mouse_leave;
-        push(DisplayEvent::mouse(kind, w->id(), c.x, c.y, 0, modifiers_of(c.state),
+        push(DisplayEvent::mouse(kind, w->id(), c.x, c.y, 0, m_keyboard->modifiers(c.state),
                                  static_cast<std::uint32_t>(c.time)));
         break;
     }

@@ -203,7 +203,6 @@ void X11Keyboard::open()
     // One press per key while it repeats, with no release in between.
     Bool supported = False;
     XkbSetDetectableAutoRepeat(m_dpy, True, &supported);
-    read_modifier_mapping();
     // The input method waits until an edit box wants text: opening it reads
     // the locale's whole Compose table, some 60 million instructions, which
     // keys for the frame and the button never need.
@@ -421,6 +420,7 @@ void X11Keyboard::read_modifier_mapping()
 {
     // Alt is Mod1 on nearly every keyboard, but the mapping says for sure.
     m_alt_mask = Mod1Mask;
+    m_alt_mask_known = true;
     XModifierKeymap* map = XGetModifierMapping(m_dpy);
     if (!map)
         return;
@@ -435,12 +435,17 @@ void X11Keyboard::read_modifier_mapping()
 void X11Keyboard::mapping_changed(XMappingEvent& ev)
 {
     XRefreshKeyboardMapping(&ev);
-    if (ev.request == MappingModifier && m_opened)
-        read_modifier_mapping();
+    if (ev.request == MappingModifier)
+        m_alt_mask_known = false;
 }
 
-unsigned X11Keyboard::modifiers(unsigned state) const
+unsigned X11Keyboard::modifiers(unsigned state)
 {
+    // Which ModN is Alt is asked of the server only once one is held: the
+    // mapping is a round trip and a read of the whole keyboard.
+    constexpr unsigned mod_masks = Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
+    if ((state & mod_masks) && !m_alt_mask_known)
+        read_modifier_mapping();
     return ((state & ShiftMask) ? mod_shift : 0) | ((state & ControlMask) ? mod_control : 0) |
            ((state & m_alt_mask) ? mod_alt : 0);
 }
