@@ -46,6 +46,19 @@ void request_selection_text(HWND requestor, Selection which)
     s.display->request_selection(which, top->top);
 }
 
+void selection_arrived(Selection which, bool ok, std::string const& utf8)
+{
+    State& s = state();
+    auto it = s.selection_requestor.find(index_of(which));
+    if (it == s.selection_requestor.end())
+        return;
+    HWND requestor = it->second;
+    s.selection_requestor.erase(it);
+    // The text is handed over in place: a huge clipboard is not copied again.
+    SendMessage(requestor, WM_CLIPBOARDTEXT, MAKEWPARAM(ok ? 1 : 0, static_cast<WORD>(which)),
+                reinterpret_cast<LPARAM>(&utf8));
+}
+
 void forget_selection(Selection which)
 {
     state().offered_selection[index_of(which)].reset();

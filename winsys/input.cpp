@@ -227,15 +227,7 @@ void handle_display_event(DisplayEvent const& e)
         break;
     }
     if (e.kind == EventKind::selection_data) {
-        auto it = s.selection_requestor.find(static_cast<int>(e.selection));
-        if (it == s.selection_requestor.end())
-            return;
-        HWND requestor = it->second;
-        s.selection_requestor.erase(it);
-        // The text is handed over in place: a huge clipboard is not copied again.
-        SendMessage(requestor, WM_CLIPBOARDTEXT,
-                    MAKEWPARAM(e.ok ? 1 : 0, static_cast<WORD>(e.selection)),
-                    reinterpret_cast<LPARAM>(&e.text));
+        selection_arrived(e.selection, e.ok, e.text);
         return;
     }
     if (e.kind == EventKind::selection_lost) {
@@ -309,7 +301,13 @@ void handle_display_event(DisplayEvent const& e)
     case EventKind::key_up:
         key(e);
         break;
-    default:
+    // Handled above: they concern no one top-level. No default, so that the
+    // compiler names a kind that nothing handles.
+    case EventKind::text_input:
+    case EventKind::preedit:
+    case EventKind::selection_data:
+    case EventKind::selection_lost:
+    case EventKind::display_lost:
         break;
     }
 }

@@ -172,7 +172,9 @@ RECT caret_rect_on_surface();
 // Input from the display.
 void handle_display_event(DisplayEvent const&);
 
-// The clipboard: another client took the selection, so we no longer offer it.
+// The clipboard: the display's answer to a request, handed to the requestor;
+// another client took the selection, so we no longer offer it.
+void selection_arrived(Selection, bool ok, std::string const& utf8);
 void forget_selection(Selection);
 
 // Controls.
