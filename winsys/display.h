@@ -98,7 +98,7 @@ struct DisplayEvent {
     unsigned modifiers = 0;
     unsigned key = 0; // a virtual key (VK_* or 'A'..'Z', '0'..'9'); 0 when unknown
     bool repeat = false;
-    std::string text;      // valid UTF-8: displays repair outside text (text_codec.h)
+    std::string text;      // UTF-8
     int preedit_caret = 0; // byte offset into text
     bool ok = true;
     Selection selection = Selection::clipboard;
