@@ -1,6 +1,6 @@
 """The mouse wheel scrolls nothing in the program: turned over every part of
 the window (xdotool buttons 4 and 5) it changes no text, pastes nothing,
-presses nothing, and the program goes on as before."""
+presses nothing, and the program goes on as before and closes as always."""
 
 import os
 import subprocess
@@ -47,7 +47,10 @@ class Wheel(ProgramTestCase):
         self.x.press_button(self.w, self.plain_button)
         self.assertGreater(coverage_difference(self.x.text_coverage(self.w, LABEL), label),
                            SAME_TEXT, "the label shows the longer text")
-        self.assertTrue(self.p.running())
+        # Closing ends it as always, with nothing said on the way.
+        self.x.tool(["wmctrl", "-c", "Velmora"])
+        self.assertEqual(self.p.wait(5.0), 0)
+        self.assertEqual(self.p.stderr(), "")
 
 
 if __name__ == "__main__":
