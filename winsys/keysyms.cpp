@@ -41,7 +41,6 @@ constexpr KeysymKey keysym_keys[] = {
 };
 // clang-format on
 
-
 } // namespace
 
 unsigned keysym_latin_key(std::uint32_t s)
