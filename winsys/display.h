@@ -51,8 +51,8 @@ struct TopLevelSpec {
     std::string title;    // UTF-8
     std::string app_name; // instance name for the desktop (the executable's name)
     std::string app_class;
-    bool popup = false;   // a menu: no decorations, not managed, never focused, and
-                          // kept on the screen by the display (configure says where)
+    bool popup = false;   // a menu: no decorations, not managed, never focused; the
+                          // window system keeps it on the screen
     TopLevelId owner = 0; // for popups: the top-level they belong to
 };
 
@@ -68,7 +68,7 @@ enum class EventKind {
     mouse_up,
     mouse_move,
     mouse_leave,
-    wheel,    // button 4 up, 5 down
+    wheel,    // wheel_delta: 120 a notch, positive away from the user; x, y as for mouse
     key_down, // key, text (what the key types, UTF-8, may be empty), repeat
     key_up,
     text_input,     // text committed by an input method, not tied to one key
@@ -83,11 +83,19 @@ constexpr unsigned mod_shift = 1;
 constexpr unsigned mod_control = 2;
 constexpr unsigned mod_alt = 4;
 
+// DisplayEvent::wheel_delta for one notch of a wheel; finer wheels and
+// touchpads report parts of it.
+constexpr int wheel_notch = 120;
+
+// One fact from the display. Displays make them only through the named
+// constructors below, one per kind, so that every display fills in the same
+// fields for the same kind; the window system reads the fields.
 struct DisplayEvent {
     EventKind kind = EventKind::expose;
     TopLevelId window = 0;
     int x = 0, y = 0; // pointer, content coordinates
     int button = 0;
+    int wheel_delta = 0;
     unsigned modifiers = 0;
     unsigned key = 0; // a virtual key (VK_* or 'A'..'Z', '0'..'9'); 0 when unknown
     bool repeat = false;
@@ -98,15 +106,36 @@ struct DisplayEvent {
     IRect outer;                 // configure
     bool maximized = false;      // configure: the window manager keeps it maximised
     IRect content;               // configure; expose uses content as the dirty rect
-    std::uint32_t timestamp = 0; // the server's time of the event, for clipboard ownership
+    std::uint32_t timestamp = 0; // the server's time of the event, in milliseconds
+
+    static DisplayEvent configure(TopLevelId, IRect outer, IRect content, bool maximized);
+    static DisplayEvent expose(TopLevelId, IRect dirty);
+    static DisplayEvent close_request(TopLevelId, std::uint32_t time = 0);
+    static DisplayEvent activate(TopLevelId);
+    static DisplayEvent deactivate(TopLevelId);
+    static DisplayEvent minimized(TopLevelId);
+    static DisplayEvent restored(TopLevelId);
+    // kind is mouse_down, mouse_up, mouse_move or mouse_leave; button is 0
+    // for the last two.
+    static DisplayEvent mouse(EventKind, TopLevelId, int x, int y, int button, unsigned modifiers,
+                              std::uint32_t time);
+    static DisplayEvent wheel(TopLevelId, int x, int y, int delta, unsigned modifiers,
+                              std::uint32_t time);
+    static DisplayEvent key_down(TopLevelId, unsigned virtual_key, std::string text,
+                                 unsigned modifiers, bool repeat, std::uint32_t time = 0);
+    static DisplayEvent key_up(TopLevelId, unsigned virtual_key, unsigned modifiers,
+                               std::uint32_t time = 0);
+    static DisplayEvent text_input(TopLevelId, std::string utf8, std::uint32_t time = 0);
+    static DisplayEvent preedit(TopLevelId, std::string utf8, int caret);
+    static DisplayEvent selection_data(TopLevelId requestor, Selection, std::string utf8);
+    static DisplayEvent selection_failed(TopLevelId requestor, Selection);
+    static DisplayEvent selection_lost(Selection, std::uint32_t time = 0);
+    static DisplayEvent display_lost();
 };
 
 class Display {
 public:
     virtual ~Display() = default;
-
-    // A short name for messages ("x11 :0", "headless").
-    virtual std::string name() const = 0;
 
     // Top-levels are created hidden. The display chooses the content size so
     // that content plus decorations fill request.outer, and reports the result
@@ -130,13 +159,15 @@ public:
     // Puts the painted part on the screen.
     virtual void end_paint(TopLevelId, IRect const& dirty) = 0;
 
-    // Clipboard. The display answers other clients from the text it was given.
+    // Clipboard. The display answers other clients from the text it was given
+    // until another client takes the selection, which it reports with a
+    // selection_lost event (also when the claim itself was refused).
     virtual void set_selection(Selection, std::string utf8, std::uint32_t timestamp) = 0;
-    virtual void clear_selection(Selection) = 0;
     // Asks the owner for the text; the answer comes later as a selection_data
-    // event for requestor, never by blocking here. The answer holds at most
-    // max_bytes of UTF-8, ending at a character boundary, and the display
-    // reads no more of a larger selection than it needs for that.
+    // event for requestor, never by blocking here. The window system answers
+    // from what it offers itself, so the owner is another client. The answer
+    // holds at most max_bytes of UTF-8, ending at a character boundary, and
+    // the display reads no more of a larger selection than it needs for that.
     virtual void request_selection(Selection, TopLevelId requestor, size_t max_bytes) = 0;
 
     // Blocks until an event or the deadline. After a display_lost event every
@@ -146,6 +177,8 @@ public:
     // Makes a wait_event in progress, or the next one, return early.
     virtual void wake() = 0;
     virtual TimePoint now() const = 0;
+    // The screen, in the coordinates of outer rectangles: popups stay inside it.
+    virtual IRect screen_area() const = 0;
     // The desktop's caret blink period; 0 means do not blink.
     virtual std::chrono::milliseconds caret_blink_time() const = 0;
     virtual std::chrono::milliseconds double_click_time() const = 0;

@@ -1,6 +1,8 @@
 // What the display reports, turned into messages: the geometry and state of
-// top-levels, activation, mouse input hit-tested to the child under the
-// pointer (or to the capture), double clicks, and keys to the focus window.
+// top-levels, activation, mouse input and the wheel hit-tested to the child
+// under the pointer (or to the capture), double clicks, keys to the focus
+// window, and the clipboard's answers and losses.
+#include <algorithm>
 #include <cstdlib>
 
 #include "winsys/internal.h"
@@ -160,6 +162,15 @@ void mouse(Window* top, DisplayEvent const& e)
         post(target->handle, msg, keys, lp);
         break;
     }
+    case EventKind::wheel: {
+        // The delta is a signed word; the point is on the screen, as the
+        // message may travel up to windows with other client origins.
+        auto delta = static_cast<short>(std::clamp(e.wheel_delta, -32768, 32767));
+        post(target->handle, WM_MOUSEWHEEL,
+             MAKEWPARAM(static_cast<WORD>(keys), static_cast<WORD>(delta)),
+             MAKELPARAM(static_cast<WORD>(s.pointer.x), static_cast<WORD>(s.pointer.y)));
+        break;
+    }
     default:
         break;
     }
@@ -207,6 +218,7 @@ void handle_display_event(DisplayEvent const& e)
     case EventKind::mouse_down:
     case EventKind::mouse_up:
     case EventKind::mouse_move:
+    case EventKind::wheel:
     case EventKind::key_down:
     case EventKind::key_up:
         s.modifiers = e.modifiers;
@@ -215,15 +227,11 @@ void handle_display_event(DisplayEvent const& e)
         break;
     }
     if (e.kind == EventKind::selection_data) {
-        auto it = s.selection_requestor.find(static_cast<int>(e.selection));
-        if (it == s.selection_requestor.end())
-            return;
-        HWND requestor = it->second;
-        s.selection_requestor.erase(it);
-        // The text is handed over in place: a huge clipboard is not copied again.
-        SendMessage(requestor, WM_CLIPBOARDTEXT,
-                    MAKEWPARAM(e.ok ? 1 : 0, static_cast<WORD>(e.selection)),
-                    reinterpret_cast<LPARAM>(&e.text));
+        selection_arrived(e.selection, e.ok, e.text);
+        return;
+    }
+    if (e.kind == EventKind::selection_lost) {
+        forget_selection(e.selection);
         return;
     }
     if (e.kind == EventKind::text_input) {
@@ -283,6 +291,7 @@ void handle_display_event(DisplayEvent const& e)
     case EventKind::mouse_down:
     case EventKind::mouse_up:
     case EventKind::mouse_move:
+    case EventKind::wheel:
         mouse(top, e);
         break;
     case EventKind::mouse_leave:
@@ -292,9 +301,13 @@ void handle_display_event(DisplayEvent const& e)
     case EventKind::key_up:
         key(e);
         break;
+    // Handled above: they concern no one top-level. No default, so that the
+    // compiler names a kind that nothing handles.
+    case EventKind::text_input:
+    case EventKind::preedit:
+    case EventKind::selection_data:
     case EventKind::selection_lost:
-    case EventKind::wheel:
-    default:
+    case EventKind::display_lost:
         break;
     }
 }

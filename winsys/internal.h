@@ -127,6 +127,11 @@ struct State {
 
     // Clipboard requests waiting for an answer.
     std::map<int, HWND> selection_requestor;
+    // What we offer of each selection (CLIPBOARD, PRIMARY), until another
+    // client takes it; and the text of an answer we gave from it ourselves,
+    // which its WM_CLIPBOARDTEXT points to until the next such answer.
+    std::optional<std::string> offered_selection[2];
+    std::string selection_answer[2];
 
     int creations = 0;
     int fail_creation_at = 0; // 0: never
@@ -161,6 +166,9 @@ RECT window_rect_on_surface(Window*);
 RECT visible_rect_on_surface(Window*); // clipped by every ancestor's client area
 RECT client_rect_on_surface(Window*);
 
+// A popup's outer rectangle moved onto the screen (popup_placement.cpp).
+RECT keep_on_screen(RECT outer);
+
 // Painting.
 void invalidate_surface_rect(Window* top, RECT const&);
 void paint_top_level(Window* top);
@@ -183,6 +191,11 @@ RECT caret_rect_on_surface();
 
 // Input from the display.
 void handle_display_event(DisplayEvent const&);
+
+// The clipboard: the display's answer to a request, handed to the requestor;
+// another client took the selection, so we no longer offer it.
+void selection_arrived(Selection, bool ok, std::string const& utf8);
+void forget_selection(Selection);
 
 // Controls.
 void register_standard_classes();

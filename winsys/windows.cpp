@@ -191,12 +191,14 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_n
     w->parent = child ? parent : nullptr;
     w->id = child ? static_cast<int>(reinterpret_cast<std::uintptr_t>(menu_or_id)) : 0;
     w->rect = {x, y, x + width, y + height};
+    if (!child && (style & WS_POPUP))
+        w->rect = keep_on_screen(w->rect);
     HWND hwnd = w->handle;
     s.windows.emplace(hwnd, std::move(owned));
 
     if (!child) {
         TopLevelSpec request;
-        request.outer = {x, y, x + width, y + height};
+        request.outer = {w->rect.left, w->rect.top, w->rect.right, w->rect.bottom};
         request.title = w->text;
         request.app_name = program_name();
         request.app_class = program_class();
@@ -487,6 +489,8 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
         return TRUE;
     if (w->is_top_level()) {
         // The display moves the real window and reports back with a configure event.
+        if (w->style & WS_POPUP)
+            r = keep_on_screen(r);
         state().display->set_geometry(w->top, {r.left, r.top, r.right, r.bottom});
         return TRUE;
     }

@@ -3,7 +3,8 @@
 # script starts and stops its own X server, so they can run in parallel.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
-  foreach(name window drawing copy clipboard focus keyboard show_states closing idle settings)
+  foreach(name window drawing copy clipboard focus keyboard show_states closing idle settings
+               wheel)
     add_test(NAME e2e_${name}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_${name}.py
               $<TARGET_FILE:velmora>)

@@ -747,12 +747,8 @@ TEST_F(EditTest, PreeditIsShownAtTheCaretUntilItIsCommitted)
     auto plain = box_pixels();
     int caret_before = caret().left;
     auto preedit = [&](std::string s, int caret_offset) {
-        winsys::DisplayEvent e;
-        e.kind = winsys::EventKind::preedit;
-        e.window = display().first_top_level();
-        e.text = std::move(s);
-        e.preedit_caret = caret_offset;
-        display().push(e);
+        display().push(
+            winsys::DisplayEvent::preedit(display().first_top_level(), std::move(s), caret_offset));
         pump();
     };
     preedit("nihon", 5);

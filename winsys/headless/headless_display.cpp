@@ -3,11 +3,14 @@
 // waits with a deadline.
 #include "winsys/headless/headless_display.h"
 
+#include <glib.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "winsys/constants.h"
+#include "winsys/text_codec.h"
 
 namespace winsys {
 
@@ -86,13 +89,7 @@ void HeadlessDisplay::send_configure(TopLevelId id, TopLevel& t)
         cairo_surface_destroy(t.surface);
     }
     t.surface = fresh;
-    DisplayEvent e;
-    e.kind = EventKind::configure;
-    e.window = id;
-    e.outer = t.outer;
-    e.content = t.content;
-    e.maximized = t.maximized;
-    push(e);
+    push(DisplayEvent::configure(id, t.outer, t.content, t.maximized));
 }
 
 TopLevelId HeadlessDisplay::create_top_level(TopLevelSpec const& request)
@@ -102,13 +99,6 @@ TopLevelId HeadlessDisplay::create_top_level(TopLevelSpec const& request)
     t.request = request;
     t.title = request.title;
     t.outer = request.outer;
-    if (request.popup) {
-        // Nobody manages a popup, so the display keeps it on the screen.
-        int dx = std::max(0, t.outer.right - m_width), dy = std::max(0, t.outer.bottom - m_height);
-        dx = std::min(dx, t.outer.left);
-        dy = std::min(dy, t.outer.top);
-        t.outer = {t.outer.left - dx, t.outer.top - dy, t.outer.right - dx, t.outer.bottom - dy};
-    }
     note("create " + std::to_string(id) + " " + request.title);
     send_configure(id, t);
     return id;
@@ -146,23 +136,14 @@ void HeadlessDisplay::set_geometry(TopLevelId id, IRect outer)
     }
 }
 
-void HeadlessDisplay::push_state(EventKind kind, TopLevelId id)
-{
-    DisplayEvent e;
-    e.kind = kind;
-    e.window = id;
-    push(e);
-}
-
 void HeadlessDisplay::make_active(TopLevelId id)
 {
     if (m_active == id)
         return;
-    if (m_active) {
-        push_state(EventKind::deactivate, m_active);
-    }
+    if (m_active)
+        push(DisplayEvent::deactivate(m_active));
     m_active = id;
-    push_state(EventKind::activate, id);
+    push(DisplayEvent::activate(id));
 }
 
 void HeadlessDisplay::set_show_state(TopLevelId id, int cmd)
@@ -181,14 +162,14 @@ void HeadlessDisplay::set_show_state(TopLevelId id, int cmd)
     if (is_minimizing(cmd)) {
         if (!t->minimized) {
             t->minimized = true;
-            push_state(EventKind::minimized, id);
+            push(DisplayEvent::minimized(id));
         }
         deactivate(id);
         return;
     }
     if (t->minimized) {
         t->minimized = false;
-        push_state(EventKind::restored, id);
+        push(DisplayEvent::restored(id));
     }
     if (cmd == SW_SHOWMAXIMIZED && !t->maximized) {
         t->maximized = true;
@@ -251,24 +232,22 @@ void HeadlessDisplay::end_paint(TopLevelId id, IRect const&)
 void HeadlessDisplay::set_selection(Selection s, std::string utf8, std::uint32_t)
 {
     m_selection[static_cast<int>(s)] = std::move(utf8);
-    m_selection_ours[static_cast<int>(s)] = true;
-}
-
-void HeadlessDisplay::clear_selection(Selection s)
-{
-    m_selection_ours[static_cast<int>(s)] = false;
+    m_owner[static_cast<int>(s)] = Owner::us;
 }
 
 void HeadlessDisplay::set_foreign_selection(Selection s, std::string utf8)
 {
     m_selection[static_cast<int>(s)] = std::move(utf8);
-    if (m_selection_ours[static_cast<int>(s)]) {
-        m_selection_ours[static_cast<int>(s)] = false;
-        DisplayEvent e;
-        e.kind = EventKind::selection_lost;
-        e.selection = s;
-        push(e);
-    }
+    if (std::exchange(m_owner[static_cast<int>(s)], Owner::another_client) == Owner::us)
+        push(DisplayEvent::selection_lost(s));
+}
+
+void HeadlessDisplay::drop_foreign_selection(Selection s)
+{
+    if (m_owner[static_cast<int>(s)] != Owner::another_client)
+        return;
+    m_owner[static_cast<int>(s)] = Owner::nobody;
+    m_selection[static_cast<int>(s)].clear();
 }
 
 void HeadlessDisplay::set_selection_unanswered(Selection s, bool never)
@@ -280,23 +259,15 @@ void HeadlessDisplay::request_selection(Selection s, TopLevelId requestor, size_
 {
     note(std::string("request ") + (s == Selection::clipboard ? "clipboard " : "primary ") +
          std::to_string(max_bytes));
+    if (m_owner[static_cast<int>(s)] == Owner::nobody) {
+        push(DisplayEvent::selection_failed(requestor, s)); // as the X server refuses it
+        return;
+    }
     if (m_unanswered[static_cast<int>(s)])
         return;
-    // Only what was asked for is copied, as a transfer that stops early
-    // would; the cut steps back to the start of a UTF-8 sequence (at most
-    // three bytes: further back, the text is not UTF-8 anyway).
+    // Only what was asked for is copied, as a transfer that stops early would.
     std::string const& all = m_selection[static_cast<int>(s)];
-    size_t n = std::min(all.size(), max_bytes);
-    size_t lowest = n > 3 ? n - 3 : 0;
-    while (n > lowest && n < all.size() && (static_cast<unsigned char>(all[n]) & 0xC0) == 0x80)
-        --n;
-    DisplayEvent e;
-    e.kind = EventKind::selection_data;
-    e.window = requestor;
-    e.selection = s;
-    e.text = all.substr(0, n);
-    e.ok = true;
-    push(std::move(e));
+    push(DisplayEvent::selection_data(requestor, s, all.substr(0, utf8_prefix(all, max_bytes))));
 }
 
 Display::Wait HeadlessDisplay::wait_event(DisplayEvent& out, std::optional<TimePoint> deadline)
@@ -339,9 +310,7 @@ void HeadlessDisplay::lose_connection()
 {
     if (m_gone)
         return;
-    DisplayEvent e;
-    e.kind = EventKind::display_lost;
-    push(e);
+    push(DisplayEvent::display_lost());
     m_gone = true;
 }
 
@@ -363,20 +332,22 @@ TopLevelId HeadlessDisplay::top_level_at(int x, int y) const
     return hit;
 }
 
-DisplayEvent HeadlessDisplay::pointer_event(EventKind kind, int x, int y, int button, unsigned mods)
+HeadlessDisplay::PointerTarget HeadlessDisplay::pointer_target(int x, int y)
 {
-    DisplayEvent e;
-    e.kind = kind;
     // As on X, a grab sends the pointer's events to the grabbing top-level
     // wherever the pointer is.
-    e.window = m_grab && find(m_grab) ? m_grab : top_level_at(x, y);
-    e.button = button;
-    e.modifiers = mods;
-    if (TopLevel* t = find(e.window)) {
-        e.x = x - t->content.left;
-        e.y = y - t->content.top;
+    PointerTarget p{m_grab && find(m_grab) ? m_grab : top_level_at(x, y), 0, 0};
+    if (TopLevel* t = find(p.window)) {
+        p.x = x - t->content.left;
+        p.y = y - t->content.top;
     }
-    return e;
+    return p;
+}
+
+DisplayEvent HeadlessDisplay::pointer_event(EventKind kind, int x, int y, int button, unsigned mods)
+{
+    PointerTarget p = pointer_target(x, y);
+    return DisplayEvent::mouse(kind, p.window, p.x, p.y, button, mods, 0);
 }
 
 void HeadlessDisplay::mouse_move(int x, int y)
@@ -395,6 +366,13 @@ void HeadlessDisplay::mouse_up(int x, int y, int button, unsigned mods)
     push(pointer_event(EventKind::mouse_up, x, y, button, mods));
 }
 
+void HeadlessDisplay::wheel(int x, int y, int notches, unsigned mods)
+{
+    PointerTarget p = pointer_target(x, y);
+    push(DisplayEvent::mouse(EventKind::mouse_move, p.window, p.x, p.y, 0, mods, 0));
+    push(DisplayEvent::wheel(p.window, p.x, p.y, notches * wheel_notch, mods, 0));
+}
+
 void HeadlessDisplay::click(int x, int y, int button, unsigned mods)
 {
     // Separate clicks are further apart than a double click.
@@ -406,23 +384,12 @@ void HeadlessDisplay::click(int x, int y, int button, unsigned mods)
 
 void HeadlessDisplay::key_down(unsigned vk, std::string text, unsigned mods)
 {
-    DisplayEvent e;
-    e.kind = EventKind::key_down;
-    e.window = m_active;
-    e.key = vk;
-    e.text = std::move(text);
-    e.modifiers = mods;
-    push(e);
+    push(DisplayEvent::key_down(m_active, vk, std::move(text), mods, false));
 }
 
 void HeadlessDisplay::key_up(unsigned vk, unsigned mods)
 {
-    DisplayEvent e;
-    e.kind = EventKind::key_up;
-    e.window = m_active;
-    e.key = vk;
-    e.modifiers = mods;
-    push(e);
+    push(DisplayEvent::key_up(m_active, vk, mods));
 }
 
 void HeadlessDisplay::key(unsigned vk, std::string text, unsigned mods)
@@ -433,10 +400,12 @@ void HeadlessDisplay::key(unsigned vk, std::string text, unsigned mods)
 
 void HeadlessDisplay::type(std::string_view utf8)
 {
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        std::string ch(utf8.substr(i, n));
+    const char* end = utf8.data() + utf8.size();
+    for (const char* p = utf8.data(); p < end;) {
+        const char* next = g_utf8_find_next_char(p, end);
+        size_t n = next ? static_cast<size_t>(next - p) : static_cast<size_t>(end - p);
+        unsigned char c = static_cast<unsigned char>(*p);
+        std::string ch(p, n);
         unsigned vk = 0;
         unsigned mods = 0;
         if (c >= 'a' && c <= 'z')
@@ -449,22 +418,18 @@ void HeadlessDisplay::type(std::string_view utf8)
         else if (c == ' ')
             vk = VK_SPACE;
         key(vk, ch, mods);
-        i += n;
+        p += n;
     }
 }
 
 void HeadlessDisplay::commit_text(std::string utf8)
 {
-    DisplayEvent e;
-    e.kind = EventKind::text_input;
-    e.window = m_active;
-    e.text = std::move(utf8);
-    push(e);
+    push(DisplayEvent::text_input(m_active, std::move(utf8)));
 }
 
 void HeadlessDisplay::request_close(TopLevelId id)
 {
-    push_state(EventKind::close_request, id);
+    push(DisplayEvent::close_request(id));
 }
 
 void HeadlessDisplay::activate(TopLevelId id)
@@ -477,7 +442,7 @@ void HeadlessDisplay::deactivate(TopLevelId id)
     if (m_active != id)
         return;
     m_active = 0;
-    push_state(EventKind::deactivate, id);
+    push(DisplayEvent::deactivate(id));
 }
 
 cairo_surface_t* HeadlessDisplay::screenshot() const

@@ -44,7 +44,6 @@ public:
     };
 
     // Display.
-    std::string name() const override { return "headless"; }
     TopLevelId create_top_level(TopLevelSpec const&) override;
     void destroy_top_level(TopLevelId) override;
     void set_title(TopLevelId, std::string_view) override;
@@ -56,11 +55,11 @@ public:
     _cairo* begin_paint(TopLevelId) override;
     void end_paint(TopLevelId, IRect const& dirty) override;
     void set_selection(Selection, std::string utf8, std::uint32_t timestamp) override;
-    void clear_selection(Selection) override;
     void request_selection(Selection, TopLevelId requestor, size_t max_bytes) override;
     Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) override;
     void wake() override {}
     TimePoint now() const override { return m_now; }
+    IRect screen_area() const override { return {0, 0, m_width, m_height}; }
     std::chrono::milliseconds caret_blink_time() const override { return m_blink; }
     std::chrono::milliseconds double_click_time() const override
     {
@@ -73,6 +72,8 @@ public:
     void mouse_down(int x, int y, int button = 1, unsigned modifiers = 0);
     void mouse_up(int x, int y, int button = 1, unsigned modifiers = 0);
     void click(int x, int y, int button = 1, unsigned modifiers = 0);
+    // Turns the wheel there: positive notches away from the user.
+    void wheel(int x, int y, int notches, unsigned modifiers = 0);
     // A key press and release; text is what the key types.
     void key(unsigned virtual_key, std::string text = {}, unsigned modifiers = 0);
     void key_down(unsigned virtual_key, std::string text = {}, unsigned modifiers = 0);
@@ -93,14 +94,18 @@ public:
     // as a lost display would.
     void set_idle_handler(std::function<bool()> handler) { m_idle = std::move(handler); }
 
-    // Another client's clipboard, as seen by request_selection; unanswered
-    // requests model an owner that never replies.
+    // Another client takes the selection with this text, as seen by
+    // request_selection; unanswered requests model an owner that never
+    // replies. When that client goes, nobody owns the selection.
     void set_foreign_selection(Selection, std::string utf8);
+    void drop_foreign_selection(Selection);
     void set_selection_unanswered(Selection, bool never_answer);
+    // What a client that reads the selection now gets ("" when nobody owns it).
     std::string const& selection_text(Selection s) const
     {
         return m_selection.at(static_cast<int>(s));
     }
+    bool selection_ours(Selection s) const { return m_owner.at(static_cast<int>(s)) == Owner::us; }
 
     // The record.
     TopLevel const* top_level(TopLevelId) const;
@@ -126,8 +131,13 @@ private:
     TopLevel* find(TopLevelId);
     void send_configure(TopLevelId, TopLevel&);
     void make_active(TopLevelId);
-    // An event that says no more than its kind and its top-level.
-    void push_state(EventKind, TopLevelId);
+    // The top-level a pointer event at a screen point goes to, and the point
+    // in its content.
+    struct PointerTarget {
+        TopLevelId window;
+        int x, y;
+    };
+    PointerTarget pointer_target(int x, int y);
     DisplayEvent pointer_event(EventKind, int x, int y, int button, unsigned modifiers);
 
     int m_width;
@@ -145,8 +155,9 @@ private:
     std::chrono::milliseconds m_blink{1200};
     std::uint32_t m_time = 1;
     bool m_gone = false;
+    enum class Owner { nobody, us, another_client };
     std::map<int, std::string> m_selection{{0, ""}, {1, ""}};
-    std::map<int, bool> m_selection_ours{{0, false}, {1, false}};
+    std::map<int, Owner> m_owner{{0, Owner::nobody}, {1, Owner::nobody}};
     std::map<int, bool> m_unanswered{{0, false}, {1, false}};
     int m_wait_calls = 0;
     int m_timeouts = 0;

@@ -4,13 +4,12 @@
 // unmapped input-only one, so ownership outlives any top-level.
 #include "winsys/x11/x11_clipboard.h"
 
-#include <glib.h>
-
 #include <X11/Xatom.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "winsys/text_codec.h"
 #include "winsys/x11/x11_atoms.h"
 #include "winsys/x11/x11_display.h"
 #include "winsys/x11/x11_property.h"
@@ -22,78 +21,6 @@ namespace {
 int index_of(Selection s)
 {
     return s == Selection::clipboard ? 0 : 1;
-}
-
-// The text as STRING wants it: Latin-1, with what it cannot hold replaced.
-std::string to_latin1(std::string const& utf8, bool* lossless = nullptr)
-{
-    std::string out;
-    bool exact = true;
-    // Our own text, always valid UTF-8.
-    for (const char* p = utf8.c_str(); p < utf8.c_str() + utf8.size(); p = g_utf8_next_char(p)) {
-        gunichar cp = g_utf8_get_char(p);
-        if (cp <= 0xFF) {
-            out += static_cast<char>(cp);
-        } else {
-            out += '?';
-            exact = false;
-        }
-    }
-    if (lossless)
-        *lossless = exact;
-    return out;
-}
-
-std::string from_latin1(std::string const& latin1)
-{
-    std::string out;
-    for (unsigned char c : latin1) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-// Another client's UTF-8 is outside input: every invalid sequence becomes
-// U+FFFD, and the text ends at a character boundary within max bytes.
-std::string valid_utf8(std::string const& in, size_t max)
-{
-    static constexpr char replacement[] = "\xEF\xBF\xBD";
-    std::string out;
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(in[i]); };
-    for (size_t i = 0; i < in.size();) {
-        unsigned char c = byte(i);
-        size_t n = 0;
-        char32_t cp = 0, min = 0;
-        if (c < 0x80)
-            n = 1, cp = c;
-        else if (c >= 0xC2 && c < 0xE0)
-            n = 2, cp = c & 0x1F, min = 0x80;
-        else if (c >= 0xE0 && c < 0xF0)
-            n = 3, cp = c & 0x0F, min = 0x800;
-        else if (c >= 0xF0 && c < 0xF5)
-            n = 4, cp = c & 0x07, min = 0x10000;
-        bool ok = n > 0 && i + n <= in.size();
-        for (size_t k = 1; ok && k < n; ++k) {
-            ok = (byte(i + k) & 0xC0) == 0x80;
-            cp = (cp << 6) | (byte(i + k) & 0x3F);
-        }
-        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp < 0xE000);
-        size_t take = ok ? n : 1;
-        size_t grow = ok ? n : 3;
-        if (out.size() + grow > max)
-            break;
-        if (ok)
-            out.append(in, i, n);
-        else
-            out += replacement;
-        i += take;
-    }
-    return out;
 }
 
 } // namespace
@@ -160,6 +87,7 @@ void X11Clipboard::set(Selection which, std::string utf8, std::uint32_t time)
     // ICCCM 2.1: the request loses to a later owner; only the server knows.
     if (!had && XGetSelectionOwner(m_dpy, selection) != m_window) {
         o = {};
+        m_display.push(DisplayEvent::selection_lost(which, time));
         return;
     }
     o.text = std::move(utf8);
@@ -167,30 +95,13 @@ void X11Clipboard::set(Selection which, std::string utf8, std::uint32_t time)
     o.owned = true;
 }
 
-void X11Clipboard::clear(Selection which)
-{
-    Owned& o = m_owned[index_of(which)];
-    if (!o.owned)
-        return;
-    XSetSelectionOwner(m_dpy, atom_of(which), None, m_display.last_time());
-    o = {};
-}
-
 void X11Clipboard::request(Selection which, TopLevelId requestor, size_t max_bytes)
 {
     m_display.need_selection_atoms();
     // A newer request replaces one still waiting for the same selection.
+    // The window system answers from its own selections; should we still own
+    // this one, the server routes the request back to us like anyone's.
     std::erase_if(m_incoming, [which](Incoming const& in) { return in.which == which; });
-    Owned const& o = m_owned[index_of(which)];
-    if (o.owned) {
-        DisplayEvent e;
-        e.kind = EventKind::selection_data;
-        e.window = requestor;
-        e.selection = which;
-        e.text = valid_utf8(o.text, max_bytes);
-        m_display.push(e);
-        return;
-    }
     Incoming& in = m_incoming.emplace_back();
     in.which = which;
     in.requestor = requestor;
@@ -231,11 +142,8 @@ void X11Clipboard::handle(XEvent& ev)
         if (!o.owned)
             break;
         o = {};
-        DisplayEvent e;
-        e.kind = EventKind::selection_lost;
-        e.selection = *which;
-        e.timestamp = static_cast<std::uint32_t>(ev.xselectionclear.time);
-        m_display.push(e);
+        m_display.push(DisplayEvent::selection_lost(
+            *which, static_cast<std::uint32_t>(ev.xselectionclear.time)));
         break;
     }
     case PropertyNotify:
@@ -317,13 +225,14 @@ bool X11Clipboard::convert(Selection which, Atom target, ::Window requestor, Ato
         return true;
     }
     if (target == XA_STRING || target == at.TEXT) {
-        // TEXT lets the owner choose: STRING when nothing is lost.
-        bool lossless = true;
-        std::string latin1 = to_latin1(o.text, &lossless);
-        if (target == at.TEXT && !lossless)
+        // TEXT lets the owner choose: STRING when nothing is lost. STRING
+        // itself gets '?' for what Latin-1 cannot hold.
+        std::optional<std::string> latin1 = latin1_exact(o.text);
+        if (target == at.TEXT && !latin1)
             send_text(requestor, property, at.UTF8_STRING, o.text);
         else
-            send_text(requestor, property, XA_STRING, std::move(latin1));
+            send_text(requestor, property, XA_STRING,
+                      latin1 ? std::move(*latin1) : latin1_lossy(o.text));
         return true;
     }
     return false;
@@ -447,7 +356,7 @@ long X11Clipboard::still_wanted(Incoming const& in)
 
 void X11Clipboard::take(Incoming& in, Atom type, std::string const& bytes)
 {
-    std::string text = type == XA_STRING ? from_latin1(bytes) : bytes;
+    std::string text = type == XA_STRING ? utf8_from_latin1(bytes) : bytes;
     in.data.append(text, 0, std::min(static_cast<size_t>(still_wanted(in)), text.size()));
 }
 
@@ -490,14 +399,9 @@ void X11Clipboard::on_selection_notify(XSelectionEvent const& ev)
 
 void X11Clipboard::deliver(Incoming const& in, bool ok)
 {
-    DisplayEvent e;
-    e.kind = EventKind::selection_data;
-    e.window = in.requestor;
-    e.selection = in.which;
-    e.ok = ok;
-    if (ok)
-        e.text = valid_utf8(in.data, in.max_bytes);
-    m_display.push(std::move(e));
+    m_display.push(ok ? DisplayEvent::selection_data(in.requestor, in.which,
+                                                     utf8_valid(in.data, in.max_bytes))
+                      : DisplayEvent::selection_failed(in.requestor, in.which));
 }
 
 void X11Clipboard::finish(std::list<Incoming>::iterator it, bool ok)

@@ -190,11 +190,6 @@ void X11Display::mark_lost()
     g_connection_lost = true;
 }
 
-std::string X11Display::name() const
-{
-    return "x11 " + m_name;
-}
-
 void X11Display::need_selection_atoms()
 {
     if (!lost())
@@ -375,21 +370,10 @@ void X11Display::set_selection(Selection which, std::string utf8, std::uint32_t 
         m_clipboard->set(which, std::move(utf8), timestamp ? timestamp : m_last_time);
 }
 
-void X11Display::clear_selection(Selection which)
-{
-    if (!lost())
-        m_clipboard->clear(which);
-}
-
 void X11Display::request_selection(Selection which, TopLevelId requestor, size_t max_bytes)
 {
     if (lost()) {
-        DisplayEvent e;
-        e.kind = EventKind::selection_data;
-        e.window = requestor;
-        e.selection = which;
-        e.ok = false;
-        push(e);
+        push(DisplayEvent::selection_failed(requestor, which));
         return;
     }
     m_clipboard->request(which, requestor, max_bytes);
@@ -403,6 +387,12 @@ void X11Display::ensure_settings() const
     m_settings = std::make_unique<X11Settings>(*self);
     if (!lost())
         m_settings->refresh();
+}
+
+IRect X11Display::screen_area() const
+{
+    // Xlib's record of the screen: no request.
+    return {0, 0, DisplayWidth(m_dpy, m_screen), DisplayHeight(m_dpy, m_screen)};
 }
 
 std::chrono::milliseconds X11Display::caret_blink_time() const

@@ -44,7 +44,6 @@ public:
     ~X11Display() override;
 
     // Display.
-    std::string name() const override;
     TopLevelId create_top_level(TopLevelSpec const&) override;
     void destroy_top_level(TopLevelId) override;
     void set_title(TopLevelId, std::string_view utf8) override;
@@ -56,11 +55,11 @@ public:
     _cairo* begin_paint(TopLevelId) override;
     void end_paint(TopLevelId, IRect const& dirty) override;
     void set_selection(Selection, std::string utf8, std::uint32_t timestamp) override;
-    void clear_selection(Selection) override;
     void request_selection(Selection, TopLevelId requestor, size_t max_bytes) override;
     Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) override;
     void wake() override;
     TimePoint now() const override { return Clock::now(); }
+    IRect screen_area() const override;
     std::chrono::milliseconds caret_blink_time() const override;
     std::chrono::milliseconds double_click_time() const override;
 

@@ -62,12 +62,6 @@ std::uint32_t event_time(XEvent const& ev)
     }
 }
 
-unsigned modifiers_of(unsigned state)
-{
-    return ((state & ShiftMask) ? mod_shift : 0) | ((state & ControlMask) ? mod_control : 0) |
-           ((state & Mod1Mask) ? mod_alt : 0);
-}
-
 } // namespace
 
 Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint> deadline)
@@ -82,8 +76,7 @@ Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint>
             if (m_lost_reported)
                 return Wait::gone;
             m_lost_reported = true;
-            out = DisplayEvent{};
-            out.kind = EventKind::display_lost;
+            out = DisplayEvent::display_lost();
             return Wait::event;
         }
         // XPending flushes what we asked for and reads without blocking.
@@ -189,13 +182,8 @@ void X11Display::handle(XEvent& ev)
         if (w) {
             IRect r{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
                     ev.xexpose.y + ev.xexpose.height};
-            if (!w->surface().expose(r)) {
-                DisplayEvent e;
-                e.kind = EventKind::expose;
-                e.window = w->id();
-                e.content = r;
-                push(e);
-            }
+            if (!w->surface().expose(r))
+                push(DisplayEvent::expose(w->id(), r));
         }
         break;
     case ConfigureNotify:
@@ -252,13 +240,10 @@ void X11Display::handle_client_message(XEvent& ev, X11Window* w)
         return;
     auto protocol = static_cast<Atom>(cm.data.l[0]);
     if (protocol == at.WM_DELETE_WINDOW) {
-        DisplayEvent e;
-        e.kind = EventKind::close_request;
-        e.window = w->id();
-        e.timestamp = static_cast<std::uint32_t>(cm.data.l[1]);
-        if (e.timestamp)
-            m_last_time = e.timestamp;
-        push(e);
+        auto time = static_cast<std::uint32_t>(cm.data.l[1]);
+        if (time)
+            m_last_time = time;
+        push(DisplayEvent::close_request(w->id(), time));
     } else if (protocol == at.NET_WM_PING) {
         // EWMH: the same message back to the root window says we are alive.
         XEvent reply = ev;
@@ -269,23 +254,23 @@ void X11Display::handle_client_message(XEvent& ev, X11Window* w)
 
 void X11Display::handle_pointer(XEvent& ev, X11Window* w)
 {
-    DisplayEvent e;
-    e.window = w->id();
     switch (ev.type) {
     case ButtonPress:
     case ButtonRelease: {
         XButtonEvent const& b = ev.xbutton;
-        e.x = b.x;
-        e.y = b.y;
-        e.modifiers = modifiers_of(b.state);
-        e.timestamp = static_cast<std::uint32_t>(b.time);
-        e.button = static_cast<int>(b.button);
-        if (b.button >= 1 && b.button <= 3)
-            e.kind = ev.type == ButtonPress ? EventKind::mouse_down : EventKind::mouse_up;
-        else if ((b.button == 4 || b.button == 5) && ev.type == ButtonPress)
-            e.kind = EventKind::wheel;
-        else
-            return; // horizontal wheel and extra buttons: nothing uses them
+        auto time = static_cast<std::uint32_t>(b.time);
+        unsigned mods = m_keyboard->modifiers(b.state);
+        if (b.button >= 1 && b.button <= 3) {
+            EventKind kind = ev.type == ButtonPress ? EventKind::mouse_down : EventKind::mouse_up;
+            push(DisplayEvent::mouse(kind, w->id(), b.x, b.y, static_cast<int>(b.button), mods,
+                                     time));
+        } else if ((b.button == 4 || b.button == 5) && ev.type == ButtonPress) {
+            // The core protocol's wheel: a press of button 4 (away from the
+            // user) or 5 (towards) for each notch; the release says nothing.
+            int delta = b.button == 4 ? wheel_notch : -wheel_notch;
+            push(DisplayEvent::wheel(w->id(), b.x, b.y, delta, mods, time));
+        }
+        // Horizontal wheel and extra buttons: nothing uses them.
         break;
     }
     case MotionNotify: {
@@ -298,12 +283,9 @@ void X11Display::handle_pointer(XEvent& ev, X11Window* w)
             XNextEvent(m_dpy, &ev);
         }
         XMotionEvent const& m = ev.xmotion;
-        e.kind = EventKind::mouse_move;
-        e.x = m.x;
-        e.y = m.y;
-        e.modifiers = modifiers_of(m.state);
-        e.timestamp = static_cast<std::uint32_t>(m.time);
-        m_last_time = e.timestamp;
+        m_last_time = static_cast<std::uint32_t>(m.time);
+        push(DisplayEvent::mouse(EventKind::mouse_move, w->id(), m.x, m.y, 0,
+                                 m_keyboard->modifiers(m.state), m_last_time));
         break;
     }
     case EnterNotify:
@@ -312,17 +294,14 @@ void X11Display::handle_pointer(XEvent& ev, X11Window* w)
         // Entering counts as a move, so the cursor is right at once.
         if (ev.type == LeaveNotify && c.mode != NotifyNormal)
             return;
-        e.kind = ev.type == EnterNotify ? EventKind::mouse_move : EventKind::mouse_leave;
-        e.x = c.x;
-        e.y = c.y;
-        e.modifiers = modifiers_of(c.state);
-        e.timestamp = static_cast<std::uint32_t>(c.time);
+        EventKind kind = ev.type == EnterNotify ? EventKind::mouse_move : EventKind::mouse_leave;
+        push(DisplayEvent::mouse(kind, w->id(), c.x, c.y, 0, m_keyboard->modifiers(c.state),
+                                 static_cast<std::uint32_t>(c.time)));
         break;
     }
     default:
-        return;
+        break;
     }
-    push(e);
 }
 
 } // namespace winsys

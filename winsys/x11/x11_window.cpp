@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "winsys/constants.h"
+#include "winsys/text_codec.h"
 #include "winsys/x11/x11_atoms.h"
 #include "winsys/x11/x11_display.h"
 #include "winsys/x11/x11_property.h"
@@ -37,26 +38,6 @@ bool activates(int cmd)
 {
     return !(cmd == SW_SHOWNOACTIVATE || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE ||
              cmd == SW_SHOWNA || cmd == SW_FORCEMINIMIZE);
-}
-
-// The text as Latin-1 for the old STRING properties, when it fits.
-bool to_latin1(std::string_view utf8, std::string& out)
-{
-    out.clear();
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
-            unsigned char d = static_cast<unsigned char>(utf8[++i]);
-            if ((d & 0xC0) != 0x80)
-                return false;
-            out += static_cast<char>(((c & 0x03) << 6) | (d & 0x3F));
-        } else {
-            return false;
-        }
-    }
-    return true;
 }
 
 // A value in a startup notification message, quoted when it has to be.
@@ -84,8 +65,6 @@ X11Window::X11Window(X11Display& display, TopLevelId id, TopLevelSpec const& req
     : m_display(display), m_dpy(display.dpy()), m_id(id), m_popup(request.popup),
       m_wanted(request.outer)
 {
-    if (m_popup)
-        m_wanted = on_screen(m_wanted);
     X11WindowManager& wm = display.wm();
     if (!m_popup && wm.running)
         m_extents = wm.last_extents; // the best guess until the window manager answers
@@ -188,27 +167,20 @@ void X11Window::set_title(std::string_view utf8)
     // The ICCCM names are STRING (Latin-1) when the title fits, else
     // COMPOUND_TEXT, for window managers and tools that predate UTF-8.
     XTextProperty tp{};
-    std::string latin1;
+    std::optional<std::string> latin1 = latin1_exact(utf8);
     bool converted = false;
-    if (to_latin1(utf8, latin1)) {
-        tp.value = reinterpret_cast<unsigned char*>(latin1.data());
-        tp.encoding = XA_STRING;
-        tp.format = 8;
-        tp.nitems = latin1.size();
-    } else {
+    if (!latin1) {
         std::string copy(utf8);
         char* list[] = {copy.data()};
         converted = Xutf8TextListToTextProperty(m_dpy, list, 1, XStdICCTextStyle, &tp) >= Success;
-        if (!converted) {
-            latin1.clear();
-            for (unsigned char c : copy)
-                if (c < 0x80 || c >= 0xC0)
-                    latin1 += c < 0x80 ? static_cast<char>(c) : '?';
-            tp.value = reinterpret_cast<unsigned char*>(latin1.data());
-            tp.encoding = XA_STRING;
-            tp.format = 8;
-            tp.nitems = latin1.size();
-        }
+        if (!converted)
+            latin1 = latin1_lossy(utf8);
+    }
+    if (latin1) {
+        tp.value = reinterpret_cast<unsigned char*>(latin1->data());
+        tp.encoding = XA_STRING;
+        tp.format = 8;
+        tp.nitems = latin1->size();
     }
     XSetWMName(m_dpy, m_xid, &tp);
     if (!m_popup)
@@ -299,23 +271,13 @@ void X11Window::apply_geometry()
     }
 }
 
-IRect X11Window::on_screen(IRect r) const
-{
-    int screen = m_display.screen();
-    int dx = std::min(0, DisplayWidth(m_dpy, screen) - r.right);
-    int dy = std::min(0, DisplayHeight(m_dpy, screen) - r.bottom);
-    dx = std::max(dx, -r.left);
-    dy = std::max(dy, -r.top);
-    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
-
 void X11Window::set_geometry(IRect outer)
 {
     if (outer.width() < 1)
         outer.right = outer.left + 1;
     if (outer.height() < 1)
         outer.bottom = outer.top + 1;
-    m_wanted = m_popup ? on_screen(outer) : outer;
+    m_wanted = outer;
     m_geometry_ours = true;
     apply_geometry();
     report();
@@ -331,13 +293,7 @@ void X11Window::report()
     m_reported_outer = outer;
     m_reported_content = m_content;
     m_reported_maximized = m_maximized;
-    DisplayEvent e;
-    e.kind = EventKind::configure;
-    e.window = m_id;
-    e.outer = outer;
-    e.content = m_content;
-    e.maximized = m_maximized;
-    m_display.push(e);
+    m_display.push(DisplayEvent::configure(m_id, outer, m_content, m_maximized));
 }
 
 void X11Window::on_configure(XConfigureEvent const& ev)
@@ -408,14 +364,6 @@ void X11Window::on_property(XPropertyEvent const& ev)
     }
 }
 
-void X11Window::tell(EventKind kind)
-{
-    DisplayEvent e;
-    e.kind = kind;
-    e.window = m_id;
-    m_display.push(e);
-}
-
 void X11Window::read_wm_state()
 {
     X11Atoms const& at = m_display.atoms();
@@ -424,7 +372,7 @@ void X11Window::read_wm_state()
     if (iconic == m_iconic)
         return;
     m_iconic = iconic;
-    tell(iconic ? EventKind::minimized : EventKind::restored);
+    m_display.push(iconic ? DisplayEvent::minimized(m_id) : DisplayEvent::restored(m_id));
 }
 
 void X11Window::read_net_wm_state()
@@ -445,7 +393,7 @@ void X11Window::on_focus(bool in)
     if (in == m_focused)
         return;
     m_focused = in;
-    tell(in ? EventKind::activate : EventKind::deactivate);
+    m_display.push(in ? DisplayEvent::activate(m_id) : DisplayEvent::deactivate(m_id));
 }
 
 void X11Window::set_cursor(Cursor cursor)

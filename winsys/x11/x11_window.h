@@ -65,10 +65,6 @@ private:
     void change_net_wm_state(bool add, Atom first, Atom second);
     void send_startup_remove();
     IRect content_for(IRect outer) const;
-    // A popup asked to stick out of the screen is moved back inside it.
-    IRect on_screen(IRect) const;
-    // Tells the window system an event that says no more than its kind.
-    void tell(EventKind);
 
     X11Display& m_display;
     ::Display* m_dpy;
