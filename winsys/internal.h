@@ -15,6 +15,8 @@
 
 #include "winsys/api.h"
 #include "winsys/display.h"
+#include "winsys/menu.h"
+#include "winsys/testing.h"
 
 namespace winsys {
 
@@ -114,6 +116,9 @@ struct State {
     // Clipboard requests waiting for an answer.
     std::map<int, HWND> selection_requestor;
 
+    // Popup menus by handle (winsys/menu.cpp).
+    std::unordered_map<HMENU, std::unique_ptr<Menu>> menus;
+
     int creations = 0;
     int fail_creation_at = 0; // 0: never
 };
@@ -121,9 +126,7 @@ struct State {
 State& state();
 bool has_state();
 void reset_state();
-// The executable's file name without extension, and the same capitalised:
-// the desktop's instance and class names for our top-levels.
-std::string program_name();
+// program_name() capitalised: the desktop's class name for our top-levels.
 std::string program_class();
 Window* find(HWND);
 

@@ -1,8 +1,9 @@
 # End-to-end tests: the real program on a private Xvfb (mostly with openbox),
 # driven with xdotool and checked with xprop, xwininfo and screenshots. Each
 # script starts and stops its own X server, so they can run in parallel.
+# They need the X11 display.
 find_package(Python3 COMPONENTS Interpreter)
-if(Python3_Interpreter_FOUND)
+if(WINSYS_X11 AND Python3_Interpreter_FOUND)
   foreach(name window drawing copy clipboard focus keyboard show_states closing idle settings)
     add_test(NAME e2e_${name}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_${name}.py

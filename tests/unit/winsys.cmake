@@ -11,3 +11,8 @@ foreach(name edit_test menu_test)
   target_link_libraries(${name} PRIVATE headless_session GTest::gtest_main)
   gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 endforeach()
+
+# Choosing the display, from made-up tables and from the build's own.
+add_executable(display_choice_test ${CMAKE_CURRENT_LIST_DIR}/display_choice_test.cpp)
+target_link_libraries(display_choice_test PRIVATE winsys_displays GTest::gtest_main)
+gtest_discover_tests(display_choice_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")

@@ -27,6 +27,11 @@ cairo_surface_t* make_surface(IRect r)
 
 } // namespace
 
+std::unique_ptr<Display> make_headless_display(std::string&)
+{
+    return std::make_unique<HeadlessDisplay>();
+}
+
 HeadlessDisplay::HeadlessDisplay(int width, int height)
     : m_width(width), m_height(height), m_now(TimePoint{} + std::chrono::hours(1))
 {
@@ -34,6 +39,8 @@ HeadlessDisplay::HeadlessDisplay(int width, int height)
 
 HeadlessDisplay::~HeadlessDisplay()
 {
+    if (m_paint)
+        cairo_destroy(m_paint);
     for (auto& [id, t] : m_tops)
         if (t.surface)
             cairo_surface_destroy(t.surface);
@@ -226,15 +233,13 @@ void HeadlessDisplay::set_text_input(TopLevelId id, IRect caret, bool active)
     }
 }
 
-static cairo_t* g_paint_cr = nullptr;
-
 _cairo* HeadlessDisplay::begin_paint(TopLevelId id)
 {
     TopLevel* t = find(id);
-    if (!t || g_paint_cr)
+    if (!t || m_paint)
         return nullptr;
-    g_paint_cr = cairo_create(t->surface);
-    return g_paint_cr;
+    m_paint = cairo_create(t->surface);
+    return m_paint;
 }
 
 void HeadlessDisplay::end_paint(TopLevelId id, IRect const&)
@@ -243,9 +248,9 @@ void HeadlessDisplay::end_paint(TopLevelId id, IRect const&)
         ++t->paints;
         cairo_surface_flush(t->surface);
     }
-    if (g_paint_cr)
-        cairo_destroy(g_paint_cr);
-    g_paint_cr = nullptr;
+    if (m_paint)
+        cairo_destroy(m_paint);
+    m_paint = nullptr;
 }
 
 void HeadlessDisplay::set_selection(Selection s, std::string utf8, std::uint32_t)

@@ -11,12 +11,17 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "winsys/display.h"
 
 namespace winsys {
+
+// The display table's entry (winsys/displays.cpp): a fresh screen of the
+// default size.
+std::unique_ptr<Display> make_headless_display(std::string& reason);
 
 class HeadlessDisplay final : public Display {
 public:
@@ -141,6 +146,7 @@ private:
     std::function<bool()> m_idle;
     std::function<void(std::string const&)> m_log_listener;
     void note(std::string entry);
+    cairo_t* m_paint = nullptr; // between begin_paint and end_paint
     TimePoint m_now;
     std::chrono::milliseconds m_blink{1200};
     std::uint32_t m_time = 1;
