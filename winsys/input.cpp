@@ -203,6 +203,10 @@ void handle_display_event(DisplayEvent const& e)
         s.display_gone = true;
         return;
     }
+    if (e.kind == EventKind::fd_ready) {
+        handle_fd_ready(e);
+        return;
+    }
     switch (e.kind) {
     case EventKind::mouse_down:
     case EventKind::mouse_up:

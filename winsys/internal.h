@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -116,6 +117,9 @@ struct State {
     // Clipboard requests waiting for an answer.
     std::map<int, HWND> selection_requestor;
 
+    // Watched file descriptors and their callbacks (winsys/loop.cpp).
+    std::map<int, std::shared_ptr<std::function<void(short)>>> watches;
+
     // Popup menus by handle (winsys/menu.cpp).
     std::unordered_map<HMENU, std::unique_ptr<Menu>> menus;
 
@@ -166,6 +170,13 @@ RECT caret_rect_on_surface();
 
 // Input from the display.
 void handle_display_event(DisplayEvent const&);
+
+// Joining the loop (winsys/loop.cpp): the work queue follows the open
+// display; the loop runs what was posted, and watched fds' callbacks.
+void attach_work_queue(Display*);
+void detach_work_queue(); // drops what was not run
+bool run_posted_work();   // whether anything ran
+void handle_fd_ready(DisplayEvent const&);
 
 // Controls.
 void register_standard_classes();

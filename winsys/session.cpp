@@ -11,8 +11,10 @@ namespace winsys {
 
 void install_display(std::unique_ptr<Display> display)
 {
+    detach_work_queue();
     reset_state();
     state().display = std::move(display);
+    attach_work_queue(state().display.get());
     register_standard_classes();
 }
 
@@ -37,6 +39,8 @@ void close_display()
 {
     if (!has_state())
         return;
+    // Other threads find nothing to wake from now on.
+    detach_work_queue();
     State& s = state();
     // Top-levels first: each takes its children with it.
     std::vector<HWND> tops;

@@ -302,11 +302,26 @@ Display::Wait HeadlessDisplay::wait_event(DisplayEvent& out, std::optional<TimeP
     bool polling = deadline && *deadline <= m_now;
     if (m_queue.empty() && !polling && m_idle && !m_idle())
         lose_connection();
+    // What is ready already (a watched fd, a wake-up from another thread)
+    // comes before time moves on or the session is judged over.
+    bool woken = false;
+    if (m_queue.empty() && (m_poller.watching() || m_poller.woken()))
+        woken = m_poller.wait({}, 0, m_queue).woken;
+    if (m_queue.empty() && !woken && !deadline && m_poller.watching()) {
+        // Only a watched fd or a wake-up can end this wait: sleep for real.
+        Poller::Result r;
+        do
+            r = m_poller.wait({}, -1, m_queue);
+        while (r.interrupted);
+        woken = r.woken;
+    }
     if (!m_queue.empty()) {
         out = std::move(m_queue.front());
         m_queue.pop_front();
         return Wait::event;
     }
+    if (woken)
+        return Wait::timeout;
     if (deadline) {
         if (*deadline > m_now) {
             m_now = *deadline;

@@ -4,6 +4,8 @@
 // window manager: decorations around each top-level, activation on showing,
 // maximising to the screen. Its clock is virtual: waiting with a deadline
 // moves time forward at once, so timers are exact and tests never sleep.
+// Watched file descriptors and wake() are real: what is ready comes before
+// time moves, and with nothing else to wait for it sleeps in poll() on them.
 #pragma once
 
 #include <cairo.h>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "winsys/display.h"
+#include "winsys/poller.h"
 
 namespace winsys {
 
@@ -64,7 +67,9 @@ public:
     void clear_selection(Selection) override;
     void request_selection(Selection, TopLevelId requestor) override;
     Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) override;
-    void wake() override {}
+    void wake() override { m_poller.wake(); }
+    void watch_fd(int fd, short events) override { m_poller.watch(fd, events); }
+    void unwatch_fd(int fd) override { m_poller.unwatch(fd); }
     TimePoint now() const override { return m_now; }
     std::chrono::milliseconds caret_blink_time() const override { return m_blink; }
     std::chrono::milliseconds double_click_time() const override
@@ -95,7 +100,8 @@ public:
 
     // Called whenever the window system would sleep with nothing queued: a
     // test pushes its next input from here. Returning false ends the session
-    // as a lost display would.
+    // as a lost display would. So does having nothing to wait for: no input,
+    // no deadline and no watched file descriptor.
     void set_idle_handler(std::function<bool()> handler) { m_idle = std::move(handler); }
 
     // Another client's clipboard, as seen by request_selection; unanswered
@@ -142,6 +148,7 @@ private:
     TopLevelId m_active = 0;
     TopLevelId m_grab = 0; // gets every pointer event while set
     std::deque<DisplayEvent> m_queue;
+    Poller m_poller;
     std::vector<std::string> m_log;
     std::function<bool()> m_idle;
     std::function<void(std::string const&)> m_log_listener;
