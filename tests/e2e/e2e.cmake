@@ -12,3 +12,13 @@ if(WINSYS_X11 AND Python3_Interpreter_FOUND)
     set_tests_properties(e2e_${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 LABELS e2e)
   endforeach()
 endif()
+
+# Joining the loop on X11, with a small client of the window system.
+if(WINSYS_X11 AND Python3_Interpreter_FOUND)
+  add_executable(loop_probe ${CMAKE_CURRENT_SOURCE_DIR}/e2e/loop_probe.cpp)
+  target_link_libraries(loop_probe PRIVATE winsys_displays)
+  add_test(NAME e2e_loop
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_loop.py
+            $<TARGET_FILE:loop_probe>)
+  set_tests_properties(e2e_loop PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 LABELS e2e)
+endif()
