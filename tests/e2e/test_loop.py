@@ -33,6 +33,7 @@ class Loop(unittest.TestCase):
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             try:
                 self.assertEqual(self.readline(p), "ready")
+                time.sleep(0.5)  # "ready" comes just before the loop starts and first sleeps
                 before = self.wake_ups(p.pid)
                 time.sleep(QUIET)
                 self.assertEqual(self.wake_ups(p.pid) - before, 0, "asleep while nothing comes")

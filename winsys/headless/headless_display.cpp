@@ -6,6 +6,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "winsys/constants.h"
 
@@ -27,9 +28,14 @@ cairo_surface_t* make_surface(IRect r)
 
 } // namespace
 
-std::unique_ptr<Display> make_headless_display(std::string&)
+std::unique_ptr<Display> make_headless_display(std::string& reason)
 {
-    return std::make_unique<HeadlessDisplay>();
+    auto display = std::make_unique<HeadlessDisplay>();
+    if (int error = display->wake_error()) {
+        reason = "cannot create an eventfd: " + std::string(std::strerror(error));
+        return nullptr;
+    }
+    return display;
 }
 
 HeadlessDisplay::HeadlessDisplay(int width, int height)

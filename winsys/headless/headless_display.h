@@ -23,7 +23,7 @@
 namespace winsys {
 
 // The display table's entry (winsys/displays.cpp): a fresh screen of the
-// default size.
+// default size, or null when it could not be woken from other threads.
 std::unique_ptr<Display> make_headless_display(std::string& reason);
 
 class HeadlessDisplay final : public Display {
@@ -68,6 +68,8 @@ public:
     void request_selection(Selection, TopLevelId requestor) override;
     Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) override;
     void wake() override { m_poller.wake(); }
+    // 0 when wake() works, else the errno of making its eventfd.
+    int wake_error() const { return m_poller.ok() ? 0 : m_poller.error(); }
     void watch_fd(int fd, short events) override { m_poller.watch(fd, events); }
     void unwatch_fd(int fd) override { m_poller.unwatch(fd); }
     TimePoint now() const override { return m_now; }
