@@ -75,6 +75,7 @@ enum class EventKind {
     preedit,        // text being composed by an input method (text, preedit_caret)
     selection_data, // the answer to request_selection: text, or ok = false
     selection_lost, // another client now owns selection
+    fd_ready,       // a watched file descriptor (fd) is ready: revents as poll(2) says
     display_lost,   // the connection to the screen is gone; wait_event returns false next
 };
 
@@ -107,6 +108,8 @@ struct DisplayEvent {
     bool maximized = false;      // configure: the window manager keeps it maximised
     IRect content;               // configure; expose uses content as the dirty rect
     std::uint32_t timestamp = 0; // the server's time of the event, in milliseconds
+    int fd = -1;                 // fd_ready
+    short revents = 0;           // fd_ready
 
     static DisplayEvent configure(TopLevelId, IRect outer, IRect content, bool maximized);
     static DisplayEvent expose(TopLevelId, IRect dirty);
@@ -131,6 +134,7 @@ struct DisplayEvent {
     static DisplayEvent selection_failed(TopLevelId requestor, Selection);
     static DisplayEvent selection_lost(Selection, std::uint32_t time = 0);
     static DisplayEvent display_lost();
+    static DisplayEvent fd_ready(int fd, short revents);
 };
 
 class Display {
@@ -174,8 +178,14 @@ public:
     // further call returns gone at once.
     enum class Wait { event, timeout, gone };
     virtual Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) = 0;
-    // Makes a wait_event in progress, or the next one, return early.
+    // Makes a wait_event in progress, or the next one, return early. Safe
+    // from any thread.
     virtual void wake() = 0;
+    // Further file descriptors for wait_event to sleep on (a D-Bus
+    // connection, another protocol's socket); events as for poll(2). When
+    // one is ready, wait_event returns an fd_ready event for it.
+    virtual void watch_fd(int fd, short events) = 0;
+    virtual void unwatch_fd(int fd) = 0;
     virtual TimePoint now() const = 0;
     // The screen, in the coordinates of outer rectangles: popups stay inside it.
     virtual IRect screen_area() const = 0;

@@ -156,4 +156,12 @@ DisplayEvent DisplayEvent::display_lost()
     return of(EventKind::display_lost, 0);
 }
 
+DisplayEvent DisplayEvent::fd_ready(int fd, short revents)
+{
+    DisplayEvent e = of(EventKind::fd_ready, 0);
+    e.fd = fd;
+    e.revents = revents;
+    return e;
+}
+
 } // namespace winsys

@@ -214,6 +214,10 @@ void handle_display_event(DisplayEvent const& e)
         s.display_gone = true;
         return;
     }
+    if (e.kind == EventKind::fd_ready) {
+        handle_fd_ready(e);
+        return;
+    }
     switch (e.kind) {
     case EventKind::mouse_down:
     case EventKind::mouse_up:
@@ -308,6 +312,7 @@ void handle_display_event(DisplayEvent const& e)
     case EventKind::selection_data:
     case EventKind::selection_lost:
     case EventKind::display_lost:
+    case EventKind::fd_ready:
         break;
     }
 }

@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +17,8 @@
 
 #include "winsys/api.h"
 #include "winsys/display.h"
+#include "winsys/menu.h"
+#include "winsys/testing.h"
 
 namespace winsys {
 
@@ -133,6 +136,12 @@ struct State {
     std::optional<std::string> offered_selection[2];
     std::string selection_answer[2];
 
+    // Watched file descriptors and their callbacks (winsys/loop.cpp).
+    std::map<int, std::shared_ptr<std::function<void(short)>>> watches;
+
+    // Popup menus by handle (winsys/menu.cpp).
+    std::unordered_map<HMENU, std::unique_ptr<Menu>> menus;
+
     int creations = 0;
     int fail_creation_at = 0; // 0: never
 };
@@ -140,9 +149,7 @@ struct State {
 State& state();
 bool has_state();
 void reset_state();
-// The executable's file name without extension, and the same capitalised:
-// the desktop's instance and class names for our top-levels.
-std::string program_name();
+// program_name() capitalised: the desktop's class name for our top-levels.
 std::string program_class();
 Window* find(HWND);
 // The control state of a window if it is a T, else null.
@@ -196,6 +203,13 @@ void handle_display_event(DisplayEvent const&);
 // another client took the selection, so we no longer offer it.
 void selection_arrived(Selection, bool ok, std::string const& utf8);
 void forget_selection(Selection);
+
+// Joining the loop (winsys/loop.cpp): the work queue follows the open
+// display; the loop runs what was posted, and watched fds' callbacks.
+void attach_work_queue(Display*);
+void detach_work_queue(); // drops what was not run
+bool run_posted_work();   // whether anything ran
+void handle_fd_ready(DisplayEvent const&);
 
 // Controls.
 void register_standard_classes();

@@ -62,7 +62,7 @@ int startup_show_command()
     int value = parse_show_command(raw);
     if (value < 0) {
         std::fprintf(stderr, "%s: ignoring unknown WINSYS_SHOW value \"%.40s\"\n",
-                     program_invocation_short_name, raw);
+                     program_name().c_str(), raw);
         return SW_SHOWDEFAULT;
     }
     return value;

@@ -1,8 +1,9 @@
 # End-to-end tests: the real program on a private Xvfb (mostly with openbox),
 # driven with xdotool and checked with xprop, xwininfo and screenshots. Each
 # script starts and stops its own X server, so they can run in parallel.
+# They need the X11 display.
 find_package(Python3 COMPONENTS Interpreter)
-if(Python3_Interpreter_FOUND)
+if(WINSYS_X11 AND Python3_Interpreter_FOUND)
   foreach(name window drawing copy clipboard focus keyboard show_states closing idle settings
                wheel)
     add_test(NAME e2e_${name}
@@ -11,4 +12,14 @@ if(Python3_Interpreter_FOUND)
     # 77: the X tools are not installed.
     set_tests_properties(e2e_${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 LABELS e2e)
   endforeach()
+endif()
+
+# Joining the loop on X11, with a small client of the window system.
+if(WINSYS_X11 AND Python3_Interpreter_FOUND)
+  add_executable(loop_probe ${CMAKE_CURRENT_SOURCE_DIR}/e2e/loop_probe.cpp)
+  target_link_libraries(loop_probe PRIVATE winsys_displays)
+  add_test(NAME e2e_loop
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_loop.py
+            $<TARGET_FILE:loop_probe>)
+  set_tests_properties(e2e_loop PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 LABELS e2e)
 endif()

@@ -12,6 +12,7 @@
 
 #include "winsys/api.h"
 #include "winsys/headless/headless_display.h"
+#include "winsys/testing.h"
 
 namespace testing_support {
 

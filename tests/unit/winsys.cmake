@@ -5,9 +5,9 @@ add_executable(winsys_test
 target_link_libraries(winsys_test PRIVATE headless_session GTest::gtest_main)
 gtest_discover_tests(winsys_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 
-# The edit box, its text model, the popup menu and the display's other events,
-# on the headless display.
-foreach(name edit_test edit_model_test menu_test display_events_test)
+# The edit box, its text model, the popup menu, the display's other events and
+# joining the loop, on the headless display.
+foreach(name edit_test edit_model_test menu_test display_events_test loop_test)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)
   target_link_libraries(${name} PRIVATE headless_session GTest::gtest_main)
   gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
@@ -15,9 +15,16 @@ endforeach()
 
 # Pure parts of the window system, no display needed: the keysym table and
 # the text conversions.
+# Pure parts of the window system, no display needed: the keysym table and
+# the text conversions.
 foreach(name keysyms_test text_codec_test)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)
   target_include_directories(${name} PRIVATE ${XKBCOMMON_INCLUDE_DIRS})
-  target_link_libraries(${name} PRIVATE winsys GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE winsys_common GTest::gtest_main)
   gtest_discover_tests(${name})
 endforeach()
+
+# Choosing the display, from made-up tables and from the build's own.
+add_executable(display_choice_test ${CMAKE_CURRENT_LIST_DIR}/display_choice_test.cpp)
+target_link_libraries(display_choice_test PRIVATE winsys_displays GTest::gtest_main)
+gtest_discover_tests(display_choice_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")

@@ -7,6 +7,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "winsys/constants.h"
@@ -30,6 +31,16 @@ cairo_surface_t* make_surface(IRect r)
 
 } // namespace
 
+std::unique_ptr<Display> make_headless_display(std::string& reason)
+{
+    auto display = std::make_unique<HeadlessDisplay>();
+    if (int error = display->wake_error()) {
+        reason = "cannot create an eventfd: " + std::string(std::strerror(error));
+        return nullptr;
+    }
+    return display;
+}
+
 HeadlessDisplay::HeadlessDisplay(int width, int height)
     : m_width(width), m_height(height), m_now(TimePoint{} + std::chrono::hours(1))
 {
@@ -37,6 +48,8 @@ HeadlessDisplay::HeadlessDisplay(int width, int height)
 
 HeadlessDisplay::~HeadlessDisplay()
 {
+    if (m_paint)
+        cairo_destroy(m_paint);
     for (auto& [id, t] : m_tops)
         if (t.surface)
             cairo_surface_destroy(t.surface);
@@ -207,15 +220,13 @@ void HeadlessDisplay::set_text_input(TopLevelId id, IRect caret, bool active)
     }
 }
 
-static cairo_t* g_paint_cr = nullptr;
-
 _cairo* HeadlessDisplay::begin_paint(TopLevelId id)
 {
     TopLevel* t = find(id);
-    if (!t || g_paint_cr)
+    if (!t || m_paint)
         return nullptr;
-    g_paint_cr = cairo_create(t->surface);
-    return g_paint_cr;
+    m_paint = cairo_create(t->surface);
+    return m_paint;
 }
 
 void HeadlessDisplay::end_paint(TopLevelId id, IRect const&)
@@ -224,9 +235,9 @@ void HeadlessDisplay::end_paint(TopLevelId id, IRect const&)
         ++t->paints;
         cairo_surface_flush(t->surface);
     }
-    if (g_paint_cr)
-        cairo_destroy(g_paint_cr);
-    g_paint_cr = nullptr;
+    if (m_paint)
+        cairo_destroy(m_paint);
+    m_paint = nullptr;
 }
 
 void HeadlessDisplay::set_selection(Selection s, std::string utf8, std::uint32_t)
@@ -278,11 +289,26 @@ Display::Wait HeadlessDisplay::wait_event(DisplayEvent& out, std::optional<TimeP
     bool polling = deadline && *deadline <= m_now;
     if (m_queue.empty() && !polling && m_idle && !m_idle())
         lose_connection();
+    // What is ready already (a watched fd, a wake-up from another thread)
+    // comes before time moves on or the session is judged over.
+    bool woken = false;
+    if (m_queue.empty() && (m_poller.watching() || m_poller.woken()))
+        woken = m_poller.wait({}, 0, m_queue).woken;
+    if (m_queue.empty() && !woken && !deadline && m_poller.watching()) {
+        // Only a watched fd or a wake-up can end this wait: sleep for real.
+        Poller::Result r;
+        do
+            r = m_poller.wait({}, -1, m_queue);
+        while (r.interrupted);
+        woken = r.woken;
+    }
     if (!m_queue.empty()) {
         out = std::move(m_queue.front());
         m_queue.pop_front();
         return Wait::event;
     }
+    if (woken)
+        return Wait::timeout;
     if (deadline) {
         if (*deadline > m_now) {
             m_now = *deadline;

@@ -4,6 +4,8 @@
 // window manager: decorations around each top-level, activation on showing,
 // maximising to the screen. Its clock is virtual: waiting with a deadline
 // moves time forward at once, so timers are exact and tests never sleep.
+// Watched file descriptors and wake() are real: what is ready comes before
+// time moves, and with nothing else to wait for it sleeps in poll() on them.
 #pragma once
 
 #include <cairo.h>
@@ -11,12 +13,18 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "winsys/display.h"
+#include "winsys/poller.h"
 
 namespace winsys {
+
+// The display table's entry (winsys/displays.cpp): a fresh screen of the
+// default size, or null when it could not be woken from other threads.
+std::unique_ptr<Display> make_headless_display(std::string& reason);
 
 class HeadlessDisplay final : public Display {
 public:
@@ -57,7 +65,11 @@ public:
     void set_selection(Selection, std::string utf8, std::uint32_t timestamp) override;
     void request_selection(Selection, TopLevelId requestor, size_t max_bytes) override;
     Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) override;
-    void wake() override {}
+    void wake() override { m_poller.wake(); }
+    // 0 when wake() works, else the errno of making its eventfd.
+    int wake_error() const { return m_poller.ok() ? 0 : m_poller.error(); }
+    void watch_fd(int fd, short events) override { m_poller.watch(fd, events); }
+    void unwatch_fd(int fd) override { m_poller.unwatch(fd); }
     TimePoint now() const override { return m_now; }
     IRect screen_area() const override { return {0, 0, m_width, m_height}; }
     std::chrono::milliseconds caret_blink_time() const override { return m_blink; }
@@ -91,7 +103,8 @@ public:
 
     // Called whenever the window system would sleep with nothing queued: a
     // test pushes its next input from here. Returning false ends the session
-    // as a lost display would.
+    // as a lost display would. So does having nothing to wait for: no input,
+    // no deadline and no watched file descriptor.
     void set_idle_handler(std::function<bool()> handler) { m_idle = std::move(handler); }
 
     // Another client takes the selection with this text, as seen by
@@ -147,10 +160,12 @@ private:
     TopLevelId m_active = 0;
     TopLevelId m_grab = 0; // gets every pointer event while set
     std::deque<DisplayEvent> m_queue;
+    Poller m_poller;
     std::vector<std::string> m_log;
     std::function<bool()> m_idle;
     std::function<void(std::string const&)> m_log_listener;
     void note(std::string entry);
+    cairo_t* m_paint = nullptr; // between begin_paint and end_paint
     TimePoint m_now;
     std::chrono::milliseconds m_blink{1200};
     std::uint32_t m_time = 1;

@@ -8,7 +8,6 @@
 #include <X11/cursorfont.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,9 +132,8 @@ bool X11Display::init(std::string& error)
         error = "cannot talk to display \"" + m_name + "\"";
         return false;
     }
-    m_wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_wake_fd < 0) {
-        error = std::string("cannot create an eventfd: ") + std::strerror(errno);
+    if (!m_poller.ok()) {
+        error = std::string("cannot create an eventfd: ") + std::strerror(m_poller.error());
         return false;
     }
     fcntl(ConnectionNumber(m_dpy), F_SETFD, FD_CLOEXEC);
@@ -165,8 +163,6 @@ X11Display::~X11Display()
     // After a lost connection XCloseDisplay sends nothing; it frees what
     // Xlib holds and closes the socket.
     XCloseDisplay(m_dpy);
-    if (m_wake_fd >= 0)
-        close(m_wake_fd);
     g_display = nullptr;
 }
 

@@ -1,7 +1,7 @@
 // The X11 display: one connection through Xlib, one X window per top-level,
-// and an event loop that sleeps in poll() on the connection and a wake-up
-// eventfd. Everything the server says is turned into DisplayEvents here; the
-// window system never sees an X event. Work the first paint does not need
+// and an event loop that sleeps in poll() on the connection, the wake-up and
+// the watched file descriptors (winsys/poller.h). Everything the server says is turned into
+// DisplayEvents here; the window system never sees an X event. Work the first paint does not need
 // (the keyboard's locale and input method, desktop settings, cursors) waits
 // until something first needs it. Start reading at wait_event().
 #pragma once
@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "winsys/display.h"
+#include "winsys/poller.h"
 
 struct _XDisplay;
 union _XEvent;
@@ -58,6 +59,8 @@ public:
     void request_selection(Selection, TopLevelId requestor, size_t max_bytes) override;
     Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) override;
     void wake() override;
+    void watch_fd(int fd, short events) override;
+    void unwatch_fd(int fd) override;
     TimePoint now() const override { return Clock::now(); }
     IRect screen_area() const override;
     std::chrono::milliseconds caret_blink_time() const override;
@@ -107,7 +110,7 @@ private:
     std::string m_name;
     int m_screen = 0;
     unsigned long m_root = 0;
-    int m_wake_fd = -1;
+    Poller m_poller;
     std::unique_ptr<X11Atoms> m_atoms;
     X11WindowManager m_wm;
     std::map<TopLevelId, std::unique_ptr<X11Window>> m_windows;

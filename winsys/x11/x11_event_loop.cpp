@@ -1,7 +1,8 @@
 // The event loop: everything Xlib has queued is turned into DisplayEvents
-// before sleeping, and the sleep is one poll() on the X connection and the
-// wake-up eventfd, until the caller's deadline (the next timer) or a pending
-// clipboard transfer's. Nothing else wakes the process.
+// before sleeping, and the sleep is one poll() on the X connection, the
+// wake-up eventfd and the watched file descriptors, until the caller's
+// deadline (the next timer) or a pending clipboard transfer's. Nothing else
+// wakes the process.
 #include "winsys/x11/x11_xlib.h"
 #include <poll.h>
 #include <unistd.h>
@@ -92,33 +93,42 @@ Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint>
         m_clipboard->expire(now);
         if (!m_pending.empty())
             continue;
-        if (deadline && *deadline <= now)
+        // Once the deadline has passed, only what is ready already counts.
+        bool due = deadline && *deadline <= now;
+        if (due && !m_poller.watching())
             return Wait::timeout;
 
-        pollfd fds[2] = {{ConnectionNumber(m_dpy), POLLIN, 0}, {m_wake_fd, POLLIN, 0}};
-        int n = poll(fds, 2, poll_timeout(earliest(deadline, m_clipboard->next_deadline())));
-        if (n < 0)
+        pollfd connection{ConnectionNumber(m_dpy), POLLIN, 0};
+        int timeout = due ? 0 : poll_timeout(earliest(deadline, m_clipboard->next_deadline()));
+        Poller::Result r = m_poller.wait({&connection, 1}, timeout, m_pending);
+        if (r.interrupted)
             continue; // EINTR: look again
-        if (fds[1].revents & POLLIN) {
-            std::uint64_t count;
-            while (read(m_wake_fd, &count, sizeof count) > 0) {
-            }
+        if (r.woken && m_pending.empty())
             return Wait::timeout;
-        }
-        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        if (connection.revents & (POLLHUP | POLLERR | POLLNVAL)) {
             // Reading makes Xlib notice and call the I/O error handlers.
             XEventsQueued(m_dpy, QueuedAfterReading);
             if (!lost())
                 mark_lost(); // a socket Xlib does not see as broken: do not spin on it
         }
+        if (due && m_pending.empty() && !(connection.revents & POLLIN))
+            return Wait::timeout;
     }
 }
 
 void X11Display::wake()
 {
-    std::uint64_t one = 1;
-    // A full counter already wakes the loop; nothing more to do then.
-    [[maybe_unused]] ssize_t n = write(m_wake_fd, &one, sizeof one);
+    m_poller.wake();
+}
+
+void X11Display::watch_fd(int fd, short events)
+{
+    m_poller.watch(fd, events);
+}
+
+void X11Display::unwatch_fd(int fd)
+{
+    m_poller.unwatch(fd);
 }
 
 bool X11Display::wait_for_event(std::function<bool(XEvent const&)> pred,
