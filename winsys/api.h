@@ -9,6 +9,7 @@
 #include <string>
 
 #include "winsys/constants.h"
+#include "winsys/show_commands.h"
 #include "winsys/types.h"
 
 namespace winsys {

@@ -55,14 +55,16 @@ struct TopLevelSpec {
     TopLevelId owner = 0; // for popups: the top-level they belong to
 };
 
+// How the window manager shows a top-level: in its own size, iconified, or
+// maximised to the work area.
+enum class WindowState { normal, minimized, maximized };
+
 enum class EventKind {
-    configure,     // rects: outer (decorations included) and content, screen coordinates
+    configure,     // outer (decorations included) and content, screen coordinates, and state
     expose,        // the content lost pixels in rect (content coordinates); repaint them
     close_request, // the user asked to close (caption button, window menu, task bar)
     activate,      // the top-level became the active window
     deactivate,    // it stopped being the active window
-    minimized,     // iconified by the window manager
-    restored,      // back from iconified
     mouse_down,    // button 1 left, 2 middle, 3 right; x, y in content coordinates
     mouse_up,
     mouse_move,
@@ -94,9 +96,11 @@ struct DisplayEvent {
     int preedit_caret = 0; // byte offset into text
     bool ok = true;
     Selection selection = Selection::clipboard;
-    IRect outer;                 // configure
-    bool maximized = false;      // configure: the window manager keeps it maximised
-    IRect content;               // configure; expose uses content as the dirty rect
+    IRect outer;   // configure
+    IRect content; // configure; expose uses content as the dirty rect
+    // configure: the state the window manager shows the top-level in. A
+    // minimised top-level that will come back maximised says minimized.
+    WindowState state = WindowState::normal;
     std::uint32_t timestamp = 0; // the server's time of the event, for clipboard ownership
 };
 
@@ -114,8 +118,16 @@ public:
     virtual void destroy_top_level(TopLevelId) = 0;
     virtual void set_title(TopLevelId, std::string_view utf8) = 0;
     virtual void set_geometry(TopLevelId, IRect outer) = 0;
-    // A show command SW_HIDE .. SW_FORCEMINIMIZE.
-    virtual void set_show_state(TopLevelId, int show_command) = 0;
+    // Showing is two neutral requests; what a show command means is the
+    // window system's to decide. set_state asks for a state; a hidden
+    // top-level keeps it for its next showing. set_visible shows a top-level
+    // in the state last asked for (normal until then), or hides it; activate
+    // also asks for it to become the active window (never for a minimised
+    // one or a popup). The window manager's answer comes as configure events,
+    // and as activate and deactivate; while a top-level is hidden its state
+    // and geometry stay as last reported.
+    virtual void set_state(TopLevelId, WindowState) = 0;
+    virtual void set_visible(TopLevelId, bool visible, bool activate) = 0;
     virtual void set_cursor(TopLevelId, CursorShape) = 0;
     // Keep the pointer's events for this top-level while a popup is open.
     virtual void grab_pointer(TopLevelId, bool grab) = 0;

@@ -1,8 +1,10 @@
 // A display that keeps its screen in memory: real cairo image surfaces drawn
 // by the same code as on X11, synthetic input pushed into the same event
 // stream, and a record of everything asked of it. It behaves like a simple
-// window manager: decorations around each top-level, activation on showing,
-// maximising to the screen. Its clock is virtual: waiting with a deadline
+// window manager, and like openbox where it matters: decorations around each
+// top-level, activation on showing, maximising to the screen, an iconified
+// window coming back maximised if it was, and the focus passing to the
+// window that had it before. Its clock is virtual: waiting with a deadline
 // moves time forward at once, so timers are exact and tests never sleep.
 #pragma once
 
@@ -31,10 +33,14 @@ public:
         std::string title;
         IRect outer;
         IRect content;
-        std::vector<int> show_commands; // every set_show_state, in order
+        // Every show command the window system was given for it, in order:
+        // kept through its show listener (record_show_command), for tests.
+        std::vector<int> show_commands;
+        WindowState asked = WindowState::normal; // the last set_state
         bool mapped = false;
         bool minimized = false;
-        bool maximized = false;
+        bool maximized = false; // kept while minimised: it comes back maximised
+        IRect normal_outer;     // where it goes back to from maximised
         bool destroyed = false;
         CursorShape cursor = CursorShape::arrow;
         IRect caret;
@@ -49,7 +55,8 @@ public:
     void destroy_top_level(TopLevelId) override;
     void set_title(TopLevelId, std::string_view) override;
     void set_geometry(TopLevelId, IRect outer) override;
-    void set_show_state(TopLevelId, int show_command) override;
+    void set_state(TopLevelId, WindowState) override;
+    void set_visible(TopLevelId, bool visible, bool activate) override;
     void set_cursor(TopLevelId, CursorShape) override;
     void grab_pointer(TopLevelId, bool) override;
     void set_text_input(TopLevelId, IRect caret, bool active) override;
@@ -82,8 +89,15 @@ public:
     // Text committed by an input method, in one piece.
     void commit_text(std::string utf8);
     void request_close(TopLevelId);
+    // The user activates a top-level (the task bar, a click on its frame); an
+    // iconified one comes back first.
     void activate(TopLevelId);
     void deactivate(TopLevelId); // another program's window took the focus
+    // The user changes the state with the window manager's buttons.
+    void user_set_state(TopLevelId, WindowState);
+    // Keeps the record of show commands (TopLevel::show_commands, and
+    // "show <id> <command>" in the log).
+    void record_show_command(TopLevelId, int show_command);
     void lose_connection();
     void advance(std::chrono::milliseconds);
     void set_caret_blink_time(std::chrono::milliseconds t) { m_blink = t; }
@@ -126,6 +140,9 @@ private:
     TopLevel* find(TopLevelId);
     void send_configure(TopLevelId, TopLevel&);
     void make_active(TopLevelId);
+    // The focus leaves a top-level that is hidden or iconified.
+    void focus_fallback(TopLevelId leaving);
+    void apply_state(TopLevelId, TopLevel&, WindowState);
     // An event that says no more than its kind and its top-level.
     void push_state(EventKind, TopLevelId);
     DisplayEvent pointer_event(EventKind, int x, int y, int button, unsigned modifiers);
@@ -135,7 +152,8 @@ private:
     std::map<TopLevelId, TopLevel> m_tops;
     TopLevelId m_next = 1;
     TopLevelId m_active = 0;
-    TopLevelId m_grab = 0; // gets every pointer event while set
+    std::vector<TopLevelId> m_focus_order; // the most recently active last
+    TopLevelId m_grab = 0;                 // gets every pointer event while set
     std::deque<DisplayEvent> m_queue;
     std::vector<std::string> m_log;
     std::function<bool()> m_idle;
