@@ -5,9 +5,14 @@ add_executable(winsys_test
 target_link_libraries(winsys_test PRIVATE headless_session GTest::gtest_main)
 gtest_discover_tests(winsys_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 
-# The edit box and the popup menu, on the headless display.
-foreach(name edit_test menu_test)
+# The edit box, the popup menu and ShowWindow, on the headless display.
+foreach(name edit_test menu_test show_window_test)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)
   target_link_libraries(${name} PRIVATE headless_session GTest::gtest_main)
   gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 endforeach()
+
+# The conformance table on the headless display (tests/conformance/).
+add_executable(conformance_test ${CMAKE_CURRENT_LIST_DIR}/conformance_test.cpp)
+target_link_libraries(conformance_test PRIVATE conformance GTest::gtest_main)
+gtest_discover_tests(conformance_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")

@@ -138,6 +138,12 @@ void HeadlessDisplay::set_title(TopLevelId id, std::string_view title)
 void HeadlessDisplay::set_geometry(TopLevelId id, IRect outer)
 {
     if (TopLevel* t = find(id)) {
+        // As openbox does, a maximised window stays filling the screen, and
+        // goes back to where it was before when it is restored.
+        if (t->maximized && !t->request.popup) {
+            note("geometry " + std::to_string(id) + " refused: maximised");
+            return;
+        }
         t->outer = outer;
         note("geometry " + std::to_string(id));
         send_configure(id, *t);
@@ -300,16 +306,20 @@ void HeadlessDisplay::set_selection(Selection s, std::string utf8, std::uint32_t
 {
     m_selection[static_cast<int>(s)] = std::move(utf8);
     m_selection_ours[static_cast<int>(s)] = true;
+    m_selection_owned[static_cast<int>(s)] = true;
 }
 
 void HeadlessDisplay::clear_selection(Selection s)
 {
+    if (m_selection_ours[static_cast<int>(s)])
+        m_selection_owned[static_cast<int>(s)] = false;
     m_selection_ours[static_cast<int>(s)] = false;
 }
 
 void HeadlessDisplay::set_foreign_selection(Selection s, std::string utf8)
 {
     m_selection[static_cast<int>(s)] = std::move(utf8);
+    m_selection_owned[static_cast<int>(s)] = true;
     if (m_selection_ours[static_cast<int>(s)]) {
         m_selection_ours[static_cast<int>(s)] = false;
         DisplayEvent e;
@@ -332,8 +342,10 @@ void HeadlessDisplay::request_selection(Selection s, TopLevelId requestor)
     e.kind = EventKind::selection_data;
     e.window = requestor;
     e.selection = s;
-    e.text = m_selection[static_cast<int>(s)];
-    e.ok = true;
+    // With nobody owning the selection there is nothing to have, as on X.
+    e.ok = m_selection_owned[static_cast<int>(s)];
+    if (e.ok)
+        e.text = m_selection[static_cast<int>(s)];
     push(std::move(e)); // a huge clipboard is copied once, as a transfer would
 }
 

@@ -119,6 +119,7 @@ public:
     // The record.
     TopLevel const* top_level(TopLevelId) const;
     TopLevelId first_top_level() const;
+    TopLevelId active() const { return m_active; } // 0 when none is
     TopLevelId top_level_at(int x, int y) const;
     std::vector<std::string> const& log() const { return m_log; }
     // Hears every entry of the log as it is written (the display may be gone
@@ -165,6 +166,7 @@ private:
     bool m_gone = false;
     std::map<int, std::string> m_selection{{0, ""}, {1, ""}};
     std::map<int, bool> m_selection_ours{{0, false}, {1, false}};
+    std::map<int, bool> m_selection_owned{{0, false}, {1, false}}; // by us or another client
     std::map<int, bool> m_unanswered{{0, false}, {1, false}};
     int m_wait_calls = 0;
     int m_timeouts = 0;

@@ -305,7 +305,7 @@ void X11Window::set_geometry(IRect outer)
     m_wanted = m_popup ? on_screen(outer) : outer;
     m_geometry_ours = true;
     apply_geometry();
-    report();
+    report(true);
 }
 
 bool X11Window::withdrawn() const
@@ -313,17 +313,18 @@ bool X11Window::withdrawn() const
     return m_shown_once && !m_mapped;
 }
 
-void X11Window::report()
+void X11Window::report(bool ours)
 {
     // Once we have withdrawn it, the window manager undoes its frame: it
     // moves the window back, drops the frame extents and the state (ICCCM
     // 4.1.4, EWMH _NET_WM_STATE). None of that is where the window is when
-    // shown again, so nothing is reported until then.
-    if (withdrawn())
+    // shown again, so only our own moves are reported until then.
+    if (withdrawn() && !ours)
         return;
     IRect outer{m_content.left - m_extents.left, m_content.top - m_extents.top,
                 m_content.right + m_extents.right, m_content.bottom + m_extents.bottom};
-    WindowState state = m_iconic      ? WindowState::minimized
+    WindowState state = withdrawn()   ? m_reported_state
+                        : m_iconic    ? WindowState::minimized
                         : m_maximized ? WindowState::maximized
                                       : WindowState::normal;
     if (outer == m_reported_outer && m_content == m_reported_content && state == m_reported_state)

@@ -61,7 +61,9 @@ private:
     void read_wm_state();
     void read_net_wm_state();
     void apply_geometry();
-    void report();
+    // Tells the window system where the window is and in what state, when
+    // that changed; ours: the change is one we asked for.
+    void report(bool ours = false);
     void map_from_withdrawn(bool activate);
     void request_activation();
     // Hidden by us after a showing: the window manager's word does not count.
