@@ -60,7 +60,7 @@ struct TopLevelSpec {
 enum class WindowState { normal, minimized, maximized };
 
 enum class EventKind {
-    configure,     // outer (decorations included) and content, screen coordinates, and state
+    configure,     // outer (decorations included) and content (screen coordinates), state
     expose,        // the content lost pixels in rect (content coordinates); repaint them
     close_request, // the user asked to close (caption button, window menu, task bar)
     activate,      // the top-level became the active window
@@ -117,15 +117,23 @@ public:
     virtual TopLevelId create_top_level(TopLevelSpec const&) = 0;
     virtual void destroy_top_level(TopLevelId) = 0;
     virtual void set_title(TopLevelId, std::string_view utf8) = 0;
+    // A maximised top-level stays filling the work area, as window managers
+    // keep it; restored, it goes back to where it was before maximising.
     virtual void set_geometry(TopLevelId, IRect outer) = 0;
     // Showing is two neutral requests; what a show command means is the
-    // window system's to decide. set_state asks for a state; a hidden
-    // top-level keeps it for its next showing. set_visible shows a top-level
-    // in the state last asked for (normal until then), or hides it; activate
-    // also asks for it to become the active window (never for a minimised
-    // one or a popup). The window manager's answer comes as configure events,
-    // and as activate and deactivate; while a top-level is hidden its state
-    // and geometry stay as last reported.
+    // window system's to decide (winsys/show_plan.h).
+    //  - set_state asks for a state; a hidden top-level keeps it for its next
+    //    showing. Minimising keeps a maximised top-level's maximised state,
+    //    so that it comes back maximised, whoever brings it back. Coming back
+    //    from minimised activates nothing by itself.
+    //  - set_visible shows a top-level in the state last asked for (normal
+    //    until then), or hides it; activate also asks for it to become the
+    //    active window (never asked for a minimised top-level or a popup).
+    // What the window manager made of it comes back as a configure event
+    // whenever geometry or state changed, and as activate and deactivate.
+    // Hiding passes the activation on as the window manager does. While a
+    // top-level is hidden nothing the window manager does to it is reported:
+    // its state and geometry stay as last reported, or as set_geometry asks.
     virtual void set_state(TopLevelId, WindowState) = 0;
     virtual void set_visible(TopLevelId, bool visible, bool activate) = 0;
     virtual void set_cursor(TopLevelId, CursorShape) = 0;

@@ -549,8 +549,10 @@ static void show_top_level(Window* w, int cmd)
         w->style &= ~WS_VISIBLE;
     w->shown_once = w->shown_once || show;
     // Asked again when the window manager has not done it (yet): asking for
-    // the state a top-level is in changes nothing.
-    if (next != before || next != w->state)
+    // the state a top-level is in changes nothing. A top-level being shown
+    // is always told, as the window manager may have changed its state since
+    // it was last asked.
+    if (next != before || next != w->state || (show && !was_visible))
         s.display->set_state(w->top, next);
     bool activate = plan.activate && s.active != hwnd;
     if (show != was_visible || activate)

@@ -137,6 +137,17 @@ std::vector<Case> make_cases()
              user(Action::user_activate, zoomed + " active=1"),
              show(SW_RESTORE, normal + " active=1"),
          }},
+        {"window-manager-state-kept-while-hidden",
+         {
+             show(SW_SHOWNORMAL, normal + " active=1"),
+             user(Action::user_maximize, zoomed + " active=1"),
+             show(SW_HIDE, "window=open visible=0 iconic=0 zoomed=1 active=0 " + screen),
+             show(SW_SHOW, zoomed + " active=1"),
+             user(Action::user_minimize, iconic),
+             show(SW_HIDE, "window=open visible=0 iconic=1 zoomed=0 active=0"),
+             show(SW_SHOWNA, iconic),
+             user(Action::user_activate, zoomed + " active=1"),
+         }},
 
         // Geometry: whatever is asked of a normal window is where it goes,
         // off the screen's edges included; a maximised one stays maximised.
