@@ -66,10 +66,14 @@ class Conformance(unittest.TestCase):
         self.helpers = []
 
     def tearDown(self):
+        self.stop_helpers()
+
+    def stop_helpers(self):
         for h in self.helpers:
             if h.poll() is None:
                 h.kill()
                 h.wait(5)
+        self.helpers = []
 
     def test_every_case(self):
         self.assertTrue(self.names)
@@ -119,12 +123,12 @@ class Conformance(unittest.TestCase):
                     what="the window to leave _NET_CLIENT_LIST")
         finally:
             if p.poll() is None:
-                p.kill()
-                os.kill(p.pid, signal.SIGCONT) if p.poll() is None else None
+                p.kill()  # stopped or not
                 p.wait(5)
             p.stdout.close()
             p.stderr.close()
-            self.tearDown()
+            # Whatever owned a selection for this case goes with it.
+            self.stop_helpers()
 
     def stopped(self, p):
         """Waits for the program to stop itself, where it waits for us."""

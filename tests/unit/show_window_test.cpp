@@ -10,7 +10,26 @@
 
 using namespace testing_support;
 
+// For the messages of failed checks.
+void PrintTo(RECT const& r, std::ostream* os)
+{
+    *os << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+}
+
 namespace {
+
+char const* const command_names[] = {
+    "SW_HIDE",           "SW_SHOWNORMAL", "SW_SHOWMINIMIZED", "SW_SHOWMAXIMIZED",
+    "SW_SHOWNOACTIVATE", "SW_SHOW",       "SW_MINIMIZE",      "SW_SHOWMINNOACTIVE",
+    "SW_SHOWNA",         "SW_RESTORE",    "SW_SHOWDEFAULT",   "SW_FORCEMINIMIZE",
+};
+
+std::string command_name(int command)
+{
+    if (command < SW_HIDE || command > SW_FORCEMINIMIZE)
+        return std::to_string(command);
+    return command_names[command];
+}
 
 constexpr WPARAM R = SIZE_RESTORED;
 constexpr WPARAM MIN = SIZE_MINIMIZED;
@@ -145,8 +164,7 @@ TEST_F(ShowWindowTest, CommandSequencesGiveTheClassicAnswers)
         HWND hwnd = make_hidden();
         int n = 0;
         for (ShowStep const& step : row.steps) {
-            SCOPED_TRACE("step " + std::to_string(++n) + ": show command " +
-                         std::to_string(step.command));
+            SCOPED_TRACE("step " + std::to_string(++n) + ": " + command_name(step.command));
             EXPECT_EQ(ShowWindow(hwnd, step.command), step.returned);
             pump();
             EXPECT_EQ(IsWindowVisible(hwnd), step.visible);
@@ -199,27 +217,18 @@ TEST_F(ShowWindowTest, HidingOrMinimisingTheActiveWindowActivatesTheOneBefore)
 {
     HWND first = make_top_level();
     HWND second = make_hidden();
-    struct Case {
-        const char* name;
-        int command;
-        HWND active_after;
-    } const cases[] = {
-        {"SW_MINIMIZE", SW_MINIMIZE, first},
-        {"SW_SHOWMINIMIZED", SW_SHOWMINIMIZED, first},
-        {"SW_HIDE", SW_HIDE, first},
-        {"SW_SHOWMINNOACTIVE", SW_SHOWMINNOACTIVE, first},
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (int command :
+         {SW_MINIMIZE, SW_SHOWMINIMIZED, SW_SHOWMINNOACTIVE, SW_FORCEMINIMIZE, SW_HIDE}) {
+        SCOPED_TRACE(command_name(command));
         ShowWindow(second, SW_SHOWNORMAL);
         pump();
         ASSERT_EQ(GetActiveWindow(), second);
-        ShowWindow(second, c.command);
+        ShowWindow(second, command);
         pump();
-        EXPECT_EQ(GetActiveWindow(), c.active_after);
+        EXPECT_EQ(GetActiveWindow(), first);
     }
-    // Neither minimising nor showing another window without activation takes
-    // the activation from the active one.
+    // Neither minimising another window nor showing it without activation
+    // takes the activation from the active one.
     ShowWindow(second, SW_SHOWMINNOACTIVE);
     pump();
     EXPECT_EQ(GetActiveWindow(), first);
