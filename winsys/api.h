@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "winsys/constants.h"
+#include "winsys/show_commands.h"
 #include "winsys/types.h"
 
 namespace winsys {

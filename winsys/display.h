@@ -56,14 +56,16 @@ struct TopLevelSpec {
     TopLevelId owner = 0; // for popups: the top-level they belong to
 };
 
+// How the window manager shows a top-level: in its own size, iconified, or
+// maximised to the work area.
+enum class WindowState { normal, minimized, maximized };
+
 enum class EventKind {
-    configure,     // rects: outer (decorations included) and content, screen coordinates
+    configure,     // outer (decorations included) and content (screen coordinates), state
     expose,        // the content lost pixels in rect (content coordinates); repaint them
     close_request, // the user asked to close (caption button, window menu, task bar)
     activate,      // the top-level became the active window
     deactivate,    // it stopped being the active window
-    minimized,     // iconified by the window manager
-    restored,      // back from iconified
     mouse_down,    // button 1 left, 2 middle, 3 right; x, y in content coordinates
     mouse_up,
     mouse_move,
@@ -104,20 +106,20 @@ struct DisplayEvent {
     int preedit_caret = 0; // byte offset into text
     bool ok = true;
     Selection selection = Selection::clipboard;
-    IRect outer;                 // configure
-    bool maximized = false;      // configure: the window manager keeps it maximised
-    IRect content;               // configure; expose uses content as the dirty rect
+    IRect outer;   // configure
+    IRect content; // configure; expose uses content as the dirty rect
+    // configure: the state the window manager shows the top-level in. A
+    // minimised top-level that will come back maximised says minimized.
+    WindowState state = WindowState::normal;
     std::uint32_t timestamp = 0; // the server's time of the event, in milliseconds
     int fd = -1;                 // fd_ready
     short revents = 0;           // fd_ready
 
-    static DisplayEvent configure(TopLevelId, IRect outer, IRect content, bool maximized);
+    static DisplayEvent configure(TopLevelId, IRect outer, IRect content, WindowState);
     static DisplayEvent expose(TopLevelId, IRect dirty);
     static DisplayEvent close_request(TopLevelId, std::uint32_t time = 0);
     static DisplayEvent activate(TopLevelId);
     static DisplayEvent deactivate(TopLevelId);
-    static DisplayEvent minimized(TopLevelId);
-    static DisplayEvent restored(TopLevelId);
     // kind is mouse_down, mouse_up, mouse_move or mouse_leave; button is 0
     // for the last two.
     static DisplayEvent mouse(EventKind, TopLevelId, int x, int y, int button, unsigned modifiers,
@@ -147,9 +149,25 @@ public:
     virtual TopLevelId create_top_level(TopLevelSpec const&) = 0;
     virtual void destroy_top_level(TopLevelId) = 0;
     virtual void set_title(TopLevelId, std::string_view utf8) = 0;
+    // A maximised top-level stays filling the work area, as window managers
+    // keep it; restored, it goes back to where it was before maximising.
     virtual void set_geometry(TopLevelId, IRect outer) = 0;
-    // A show command SW_HIDE .. SW_FORCEMINIMIZE.
-    virtual void set_show_state(TopLevelId, int show_command) = 0;
+    // Showing is two neutral requests; what a show command means is the
+    // window system's to decide (winsys/show_plan.h).
+    //  - set_state asks for a state; a hidden top-level keeps it for its next
+    //    showing. Minimising keeps a maximised top-level's maximised state,
+    //    so that it comes back maximised, whoever brings it back. Coming back
+    //    from minimised activates nothing by itself.
+    //  - set_visible shows a top-level in the state last asked for (normal
+    //    until then), or hides it; activate also asks for it to become the
+    //    active window (never asked for a minimised top-level or a popup).
+    // What the window manager made of it comes back as a configure event
+    // whenever geometry or state changed, and as activate and deactivate.
+    // Hiding passes the activation on as the window manager does. While a
+    // top-level is hidden nothing the window manager does to it is reported:
+    // its state and geometry stay as last reported, or as set_geometry asks.
+    virtual void set_state(TopLevelId, WindowState) = 0;
+    virtual void set_visible(TopLevelId, bool visible, bool activate) = 0;
     virtual void set_cursor(TopLevelId, CursorShape) = 0;
     // Keep the pointer's events for this top-level while a popup is open.
     virtual void grab_pointer(TopLevelId, bool grab) = 0;

@@ -19,12 +19,13 @@ DisplayEvent of(EventKind kind, TopLevelId window)
 
 } // namespace
 
-DisplayEvent DisplayEvent::configure(TopLevelId window, IRect outer, IRect content, bool maximized)
+DisplayEvent DisplayEvent::configure(TopLevelId window, IRect outer, IRect content,
+                                     WindowState state)
 {
     DisplayEvent e = of(EventKind::configure, window);
     e.outer = outer;
     e.content = content;
-    e.maximized = maximized;
+    e.state = state;
     return e;
 }
 
@@ -50,16 +51,6 @@ DisplayEvent DisplayEvent::activate(TopLevelId window)
 DisplayEvent DisplayEvent::deactivate(TopLevelId window)
 {
     return of(EventKind::deactivate, window);
-}
-
-DisplayEvent DisplayEvent::minimized(TopLevelId window)
-{
-    return of(EventKind::minimized, window);
-}
-
-DisplayEvent DisplayEvent::restored(TopLevelId window)
-{
-    return of(EventKind::restored, window);
 }
 
 DisplayEvent DisplayEvent::mouse(EventKind kind, TopLevelId window, int x, int y, int button,

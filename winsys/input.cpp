@@ -25,18 +25,31 @@ void configure(Window* top, DisplayEvent const& e)
     bool resized =
         content.width() != top->content.width() || content.height() != top->content.height();
     bool moved = content.left != top->content.left || content.top != top->content.top;
-    bool zoom_changed = top->maximized != e.maximized;
+    WindowState was = top->state;
     top->rect = outer;
     top->content = content;
-    top->maximized = e.maximized;
-    if (resized || zoom_changed) {
+    top->state = e.state;
+    if (e.state != was) {
+        // The window manager has changed the state, as asked or of its own
+        // accord (the user iconified it from the task bar): plan from here.
+        if (e.state == WindowState::minimized && top->planned != WindowState::minimized)
+            top->restore_maximized = top->planned == WindowState::maximized;
+        top->planned = e.state;
+    }
+    // WM_SIZE says what the state is and how large the client area is; an
+    // iconified window has no size until it comes back.
+    if (e.state != was || (resized && e.state != WindowState::minimized)) {
         // The frame class redraws whole on any change of size.
         invalidate_surface_rect(top, window_rect_on_surface(top));
-        RECT client;
-        GetClientRect(hwnd, &client);
-        WPARAM kind = top->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
-        deliver(top, WM_SIZE, kind,
-                MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
+        if (e.state == WindowState::minimized) {
+            deliver(top, WM_SIZE, SIZE_MINIMIZED, 0);
+        } else {
+            RECT client;
+            GetClientRect(hwnd, &client);
+            WPARAM kind = e.state == WindowState::maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
+            deliver(top, WM_SIZE, kind,
+                    MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
+        }
     }
     if (moved && (top = find(hwnd))) {
         POINT origin{0, 0};
@@ -275,22 +288,6 @@ void handle_display_event(DisplayEvent const& e)
         break;
     case EventKind::deactivate:
         deactivate(top);
-        break;
-    case EventKind::minimized:
-        if (!top->minimized) {
-            top->minimized = true;
-            deliver(top, WM_SIZE, SIZE_MINIMIZED, 0);
-        }
-        break;
-    case EventKind::restored:
-        if (top->minimized) {
-            top->minimized = false;
-            invalidate_surface_rect(top, window_rect_on_surface(top));
-            RECT client;
-            GetClientRect(top->handle, &client);
-            deliver(top, WM_SIZE, top->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
-                    MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
-        }
         break;
     case EventKind::mouse_down:
     case EventKind::mouse_up:

@@ -18,6 +18,7 @@
 #include "winsys/api.h"
 #include "winsys/display.h"
 #include "winsys/menu.h"
+#include "winsys/show_plan.h"
 #include "winsys/testing.h"
 
 namespace winsys {
@@ -59,8 +60,13 @@ struct Window {
     // Top-levels only.
     TopLevelId top = 0;
     RECT content; // the part the display gives us, on the screen
-    bool minimized = false;
-    bool maximized = false;
+    // As the display last reported it; IsIconic, IsZoomed and WM_SIZE follow it.
+    WindowState state = WindowState::normal;
+    // What the next show command is planned from: the last plan, or a change
+    // of state the window manager made since, whichever came later (a plan
+    // must not wait for the window manager to catch up with the one before).
+    WindowState planned = WindowState::normal;
+    bool restore_maximized = false;
     bool shown_once = false;
     cairo_region_t* invalid = nullptr; // surface coordinates
 
@@ -106,6 +112,7 @@ struct State {
     Caret caret;
     PaintState paint;
     MessageObserver observer;
+    ShowListener show_listener;
 
     HWND focus = nullptr;
     HWND active = nullptr;
@@ -210,6 +217,10 @@ void attach_work_queue(Display*);
 void detach_work_queue(); // drops what was not run
 bool run_posted_work();   // whether anything ran
 void handle_fd_ready(DisplayEvent const&);
+
+// Showing: what SW_SHOWDEFAULT stands for, the start-up show command when
+// there is one (quietly: startup_show_command has warned about a bad one).
+int default_show_command();
 
 // Controls.
 void register_standard_classes();

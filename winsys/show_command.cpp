@@ -1,11 +1,12 @@
 // The start-up show command, from WINSYS_SHOW: a show command's name (with or
-// without its SW_ or SW_SHOW prefix, in any case) or its number.
+// without its SW_ or SW_SHOW prefix, in any case) or its number. SW_SHOWDEFAULT
+// means it, as the start-up information does for the classic system.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "winsys/api.h"
+#include "winsys/internal.h"
 
 namespace winsys {
 
@@ -66,6 +67,13 @@ int startup_show_command()
         return SW_SHOWDEFAULT;
     }
     return value;
+}
+
+int default_show_command()
+{
+    const char* raw = std::getenv("WINSYS_SHOW");
+    int value = raw ? parse_show_command(raw) : -1;
+    return value < 0 || value == SW_SHOWDEFAULT ? SW_SHOWNORMAL : value;
 }
 
 } // namespace winsys

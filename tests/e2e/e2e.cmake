@@ -12,6 +12,11 @@ if(WINSYS_X11 AND Python3_Interpreter_FOUND)
     # 77: the X tools are not installed.
     set_tests_properties(e2e_${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 LABELS e2e)
   endforeach()
+  # The conformance table, run by its own program (tests/conformance/).
+  add_test(NAME e2e_conformance
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_conformance.py
+            $<TARGET_FILE:winsys-conformance>)
+  set_tests_properties(e2e_conformance PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 LABELS e2e)
 endif()
 
 # Joining the loop on X11, with a small client of the window system.

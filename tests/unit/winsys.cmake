@@ -5,16 +5,14 @@ add_executable(winsys_test
 target_link_libraries(winsys_test PRIVATE headless_session GTest::gtest_main)
 gtest_discover_tests(winsys_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 
-# The edit box, its text model, the popup menu, the display's other events and
-# joining the loop, on the headless display.
-foreach(name edit_test edit_model_test menu_test display_events_test loop_test)
+# The edit box, its text model, the popup menu, ShowWindow, the display's
+# other events and joining the loop, on the headless display.
+foreach(name edit_test edit_model_test menu_test show_window_test display_events_test loop_test)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)
   target_link_libraries(${name} PRIVATE headless_session GTest::gtest_main)
   gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 endforeach()
 
-# Pure parts of the window system, no display needed: the keysym table and
-# the text conversions.
 # Pure parts of the window system, no display needed: the keysym table and
 # the text conversions.
 foreach(name keysyms_test text_codec_test)
@@ -28,3 +26,8 @@ endforeach()
 add_executable(display_choice_test ${CMAKE_CURRENT_LIST_DIR}/display_choice_test.cpp)
 target_link_libraries(display_choice_test PRIVATE winsys_displays GTest::gtest_main)
 gtest_discover_tests(display_choice_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+
+# The conformance table on the headless display (tests/conformance/).
+add_executable(conformance_test ${CMAKE_CURRENT_LIST_DIR}/conformance_test.cpp)
+target_link_libraries(conformance_test PRIVATE conformance GTest::gtest_main)
+gtest_discover_tests(conformance_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")

@@ -17,12 +17,6 @@ namespace winsys {
 
 namespace {
 
-bool is_minimizing(int cmd)
-{
-    return cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE ||
-           cmd == SW_FORCEMINIMIZE;
-}
-
 cairo_surface_t* make_surface(IRect r)
 {
     return cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, r.width()),
@@ -102,7 +96,10 @@ void HeadlessDisplay::send_configure(TopLevelId id, TopLevel& t)
         cairo_surface_destroy(t.surface);
     }
     t.surface = fresh;
-    push(DisplayEvent::configure(id, t.outer, t.content, t.maximized));
+    WindowState state = t.minimized   ? WindowState::minimized
+                        : t.maximized ? WindowState::maximized
+                                      : WindowState::normal;
+    push(DisplayEvent::configure(id, t.outer, t.content, state));
 }
 
 TopLevelId HeadlessDisplay::create_top_level(TopLevelSpec const& request)
@@ -112,6 +109,7 @@ TopLevelId HeadlessDisplay::create_top_level(TopLevelSpec const& request)
     t.request = request;
     t.title = request.title;
     t.outer = request.outer;
+    t.normal_outer = request.outer;
     note("create " + std::to_string(id) + " " + request.title);
     send_configure(id, t);
     return id;
@@ -126,6 +124,7 @@ void HeadlessDisplay::destroy_top_level(TopLevelId id)
     t->mapped = false;
     if (m_active == id)
         m_active = 0;
+    std::erase(m_focus_order, id);
     if (m_grab == id)
         m_grab = 0;
     note("destroy " + std::to_string(id));
@@ -143,6 +142,12 @@ void HeadlessDisplay::set_title(TopLevelId id, std::string_view title)
 void HeadlessDisplay::set_geometry(TopLevelId id, IRect outer)
 {
     if (TopLevel* t = find(id)) {
+        // As openbox does, a maximised window stays filling the screen, and
+        // goes back to where it was before when it is restored.
+        if (t->maximized && !t->request.popup) {
+            note("geometry " + std::to_string(id) + " refused: maximised");
+            return;
+        }
         t->outer = outer;
         note("geometry " + std::to_string(id));
         send_configure(id, *t);
@@ -151,6 +156,8 @@ void HeadlessDisplay::set_geometry(TopLevelId id, IRect outer)
 
 void HeadlessDisplay::make_active(TopLevelId id)
 {
+    std::erase(m_focus_order, id);
+    m_focus_order.push_back(id);
     if (m_active == id)
         return;
     if (m_active)
@@ -159,42 +166,90 @@ void HeadlessDisplay::make_active(TopLevelId id)
     push(DisplayEvent::activate(id));
 }
 
-void HeadlessDisplay::set_show_state(TopLevelId id, int cmd)
+void HeadlessDisplay::focus_fallback(TopLevelId leaving)
+{
+    if (m_active != leaving)
+        return;
+    // As openbox does (focusLast): the window that had the focus before, if
+    // it can still take it.
+    for (auto it = m_focus_order.rbegin(); it != m_focus_order.rend(); ++it) {
+        TopLevel* t = find(*it);
+        if (*it != leaving && t && t->mapped && !t->minimized && !t->request.popup) {
+            make_active(*it);
+            return;
+        }
+    }
+    deactivate(leaving);
+}
+
+// Minimising keeps the maximised state for the window's return, as openbox
+// keeps _NET_WM_STATE_MAXIMIZED_* on an iconic window.
+void HeadlessDisplay::apply_state(TopLevelId id, TopLevel& t, WindowState state)
+{
+    bool minimized = state == WindowState::minimized;
+    bool maximized = state == WindowState::maximized || (minimized && t.maximized);
+    if (minimized == t.minimized && maximized == t.maximized)
+        return;
+    if (maximized && !t.maximized) {
+        t.normal_outer = t.outer;
+        t.outer = {0, 0, m_width, m_height};
+    } else if (!maximized && t.maximized) {
+        t.outer = t.normal_outer;
+    }
+    t.minimized = minimized;
+    t.maximized = maximized;
+    send_configure(id, t);
+    if (minimized)
+        focus_fallback(id);
+}
+
+void HeadlessDisplay::set_state(TopLevelId id, WindowState state)
+{
+    static constexpr const char* names[] = {"normal", "minimized", "maximized"};
+    TopLevel* t = find(id);
+    if (!t)
+        return;
+    note("state " + std::to_string(id) + " " + names[static_cast<int>(state)]);
+    // A hidden window takes its state when it is shown, as a window manager
+    // reads WM_HINTS and _NET_WM_STATE when a window is mapped.
+    t->asked = state;
+    if (t->mapped && !t->request.popup)
+        apply_state(id, *t, state);
+}
+
+void HeadlessDisplay::set_visible(TopLevelId id, bool visible, bool activate)
 {
     TopLevel* t = find(id);
     if (!t)
         return;
-    t->show_commands.push_back(cmd);
-    note("show " + std::to_string(id) + " " + std::to_string(cmd));
-    if (cmd == SW_HIDE) {
+    note("visible " + std::to_string(id) + (visible ? " on" : " off") +
+         (activate ? " activate" : ""));
+    if (!visible) {
         t->mapped = false;
-        deactivate(id);
+        focus_fallback(id);
         return;
     }
-    t->mapped = true;
-    if (is_minimizing(cmd)) {
-        if (!t->minimized) {
-            t->minimized = true;
-            push(DisplayEvent::minimized(id));
-        }
-        deactivate(id);
-        return;
+    if (!t->mapped) {
+        t->mapped = true;
+        if (!t->request.popup)
+            apply_state(id, *t, t->asked);
     }
-    if (t->minimized) {
-        t->minimized = false;
-        push(DisplayEvent::restored(id));
-    }
-    if (cmd == SW_SHOWMAXIMIZED && !t->maximized) {
-        t->maximized = true;
-        t->outer = {0, 0, m_width, m_height};
-        send_configure(id, *t);
-    } else if ((cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) && t->maximized) {
-        t->maximized = false;
-        t->outer = t->request.outer;
-        send_configure(id, *t);
-    }
-    if (cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA && !t->request.popup)
+    if (activate && !t->minimized && !t->request.popup)
         make_active(id);
+}
+
+void HeadlessDisplay::user_set_state(TopLevelId id, WindowState state)
+{
+    if (TopLevel* t = find(id); t && t->mapped && !t->request.popup)
+        apply_state(id, *t, state);
+}
+
+void HeadlessDisplay::record_show_command(TopLevelId id, int cmd)
+{
+    if (TopLevel* t = find(id)) {
+        t->show_commands.push_back(cmd);
+        note("show " + std::to_string(id) + " " + std::to_string(cmd));
+    }
 }
 
 void HeadlessDisplay::set_cursor(TopLevelId id, CursorShape shape)
@@ -460,6 +515,11 @@ void HeadlessDisplay::request_close(TopLevelId id)
 
 void HeadlessDisplay::activate(TopLevelId id)
 {
+    TopLevel* t = find(id);
+    if (!t || !t->mapped || t->request.popup)
+        return;
+    if (t->minimized)
+        apply_state(id, *t, t->maximized ? WindowState::maximized : WindowState::normal);
     make_active(id);
 }
 

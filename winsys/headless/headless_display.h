@@ -1,8 +1,10 @@
 // A display that keeps its screen in memory: real cairo image surfaces drawn
 // by the same code as on X11, synthetic input pushed into the same event
 // stream, and a record of everything asked of it. It behaves like a simple
-// window manager: decorations around each top-level, activation on showing,
-// maximising to the screen. Its clock is virtual: waiting with a deadline
+// window manager, and like openbox where it matters: decorations around each
+// top-level, activation on showing, maximising to the screen, an iconified
+// window coming back maximised if it was, and the focus passing to the
+// window that had it before. Its clock is virtual: waiting with a deadline
 // moves time forward at once, so timers are exact and tests never sleep.
 // Watched file descriptors and wake() are real: what is ready comes before
 // time moves, and with nothing else to wait for it sleeps in poll() on them.
@@ -39,10 +41,14 @@ public:
         std::string title;
         IRect outer;
         IRect content;
-        std::vector<int> show_commands; // every set_show_state, in order
+        // Every show command the window system was given for it, in order:
+        // kept through its show listener (record_show_command), for tests.
+        std::vector<int> show_commands;
+        WindowState asked = WindowState::normal; // the last set_state
         bool mapped = false;
         bool minimized = false;
-        bool maximized = false;
+        bool maximized = false; // kept while minimised: it comes back maximised
+        IRect normal_outer;     // where it goes back to from maximised
         bool destroyed = false;
         CursorShape cursor = CursorShape::arrow;
         IRect caret;
@@ -56,7 +62,8 @@ public:
     void destroy_top_level(TopLevelId) override;
     void set_title(TopLevelId, std::string_view) override;
     void set_geometry(TopLevelId, IRect outer) override;
-    void set_show_state(TopLevelId, int show_command) override;
+    void set_state(TopLevelId, WindowState) override;
+    void set_visible(TopLevelId, bool visible, bool activate) override;
     void set_cursor(TopLevelId, CursorShape) override;
     void grab_pointer(TopLevelId, bool) override;
     void set_text_input(TopLevelId, IRect caret, bool active) override;
@@ -95,8 +102,15 @@ public:
     // Text committed by an input method, in one piece.
     void commit_text(std::string utf8);
     void request_close(TopLevelId);
+    // The user activates a top-level (the task bar, a click on its frame); an
+    // iconified one comes back first.
     void activate(TopLevelId);
     void deactivate(TopLevelId); // another program's window took the focus
+    // The user changes the state with the window manager's buttons.
+    void user_set_state(TopLevelId, WindowState);
+    // Keeps the record of show commands (TopLevel::show_commands, and
+    // "show <id> <command>" in the log).
+    void record_show_command(TopLevelId, int show_command);
     void lose_connection();
     void advance(std::chrono::milliseconds);
     void set_caret_blink_time(std::chrono::milliseconds t) { m_blink = t; }
@@ -123,6 +137,7 @@ public:
     // The record.
     TopLevel const* top_level(TopLevelId) const;
     TopLevelId first_top_level() const;
+    TopLevelId active() const { return m_active; } // 0 when none is
     TopLevelId top_level_at(int x, int y) const;
     std::vector<std::string> const& log() const { return m_log; }
     // Hears every entry of the log as it is written (the display may be gone
@@ -151,6 +166,9 @@ private:
         int x, y;
     };
     PointerTarget pointer_target(int x, int y);
+    // The focus leaves a top-level that is hidden or iconified.
+    void focus_fallback(TopLevelId leaving);
+    void apply_state(TopLevelId, TopLevel&, WindowState);
     DisplayEvent pointer_event(EventKind, int x, int y, int button, unsigned modifiers);
 
     int m_width;
@@ -158,7 +176,8 @@ private:
     std::map<TopLevelId, TopLevel> m_tops;
     TopLevelId m_next = 1;
     TopLevelId m_active = 0;
-    TopLevelId m_grab = 0; // gets every pointer event while set
+    std::vector<TopLevelId> m_focus_order; // the most recently active last
+    TopLevelId m_grab = 0;                 // gets every pointer event while set
     std::deque<DisplayEvent> m_queue;
     Poller m_poller;
     std::vector<std::string> m_log;

@@ -289,10 +289,23 @@ void X11Display::set_geometry(TopLevelId id, IRect outer)
         w->set_geometry(outer);
 }
 
-void X11Display::set_show_state(TopLevelId id, int show_command)
+void X11Display::set_state(TopLevelId id, WindowState state)
 {
     if (X11Window* w = window(id); w && !lost())
-        w->set_show_state(show_command);
+        w->set_state(state);
+}
+
+void X11Display::set_visible(TopLevelId id, bool visible, bool activate)
+{
+    if (X11Window* w = window(id); w && !lost())
+        w->set_visible(visible, activate);
+}
+
+unsigned long X11Display::net_active_window()
+{
+    if (!m_net_active_window)
+        m_net_active_window = XInternAtom(m_dpy, "_NET_ACTIVE_WINDOW", False);
+    return m_net_active_window;
 }
 
 unsigned long X11Display::cursor(CursorShape shape)

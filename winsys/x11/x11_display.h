@@ -49,7 +49,8 @@ public:
     void destroy_top_level(TopLevelId) override;
     void set_title(TopLevelId, std::string_view utf8) override;
     void set_geometry(TopLevelId, IRect outer) override;
-    void set_show_state(TopLevelId, int show_command) override;
+    void set_state(TopLevelId, WindowState) override;
+    void set_visible(TopLevelId, bool visible, bool activate) override;
     void set_cursor(TopLevelId, CursorShape) override;
     void grab_pointer(TopLevelId, bool grab) override;
     void set_text_input(TopLevelId, IRect caret, bool active) override;
@@ -74,6 +75,9 @@ public:
     // The selections' and settings' atoms, interned when first needed.
     void need_selection_atoms();
     X11WindowManager& wm() { return m_wm; }
+    // _NET_ACTIVE_WINDOW, interned when a window first asks to be activated:
+    // showing a window never needs it.
+    unsigned long net_active_window();
     X11Keyboard& keyboard();
     bool lost() const;
     void push(DisplayEvent);
@@ -121,6 +125,7 @@ private:
     std::unique_ptr<X11Clipboard> m_clipboard;
     mutable std::unique_ptr<X11Settings> m_settings; // read when first asked
     unsigned long m_cursors[2] = {0, 0};
+    unsigned long m_net_active_window = 0;
     std::uint32_t m_last_time = 0;
     std::string m_startup_id;
     bool m_lost_reported = false;

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "winsys/constants.h"
 #include "winsys/text_codec.h"
 #include "winsys/x11/x11_atoms.h"
 #include "winsys/x11/x11_display.h"
@@ -27,18 +26,6 @@ namespace {
 // before the first mapping. Window managers answer within a round trip; one
 // that does not is not waited for again (its answer is followed when it comes).
 constexpr std::chrono::milliseconds frame_extents_wait{300};
-
-bool minimizes(int cmd)
-{
-    return cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE ||
-           cmd == SW_FORCEMINIMIZE;
-}
-
-bool activates(int cmd)
-{
-    return !(cmd == SW_SHOWNOACTIVATE || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE ||
-             cmd == SW_SHOWNA || cmd == SW_FORCEMINIMIZE);
-}
 
 // A value in a startup notification message, quoted when it has to be.
 std::string startup_quote(std::string const& v)
@@ -280,20 +267,34 @@ void X11Window::set_geometry(IRect outer)
     m_wanted = outer;
     m_geometry_ours = true;
     apply_geometry();
-    report();
+    report(true);
 }
 
-void X11Window::report()
+bool X11Window::withdrawn() const
 {
+    return m_shown_once && !m_mapped;
+}
+
+void X11Window::report(bool ours)
+{
+    // Once we have withdrawn it, the window manager undoes its frame: it
+    // moves the window back, drops the frame extents and the state (ICCCM
+    // 4.1.4, EWMH _NET_WM_STATE). None of that is where the window is when
+    // shown again, so only our own moves are reported until then.
+    if (withdrawn() && !ours)
+        return;
     IRect outer{m_content.left - m_extents.left, m_content.top - m_extents.top,
                 m_content.right + m_extents.right, m_content.bottom + m_extents.bottom};
-    if (outer == m_reported_outer && m_content == m_reported_content &&
-        m_maximized == m_reported_maximized)
+    WindowState state = withdrawn()   ? m_reported_state
+                        : m_iconic    ? WindowState::minimized
+                        : m_maximized ? WindowState::maximized
+                                      : WindowState::normal;
+    if (outer == m_reported_outer && m_content == m_reported_content && state == m_reported_state)
         return;
     m_reported_outer = outer;
     m_reported_content = m_content;
-    m_reported_maximized = m_maximized;
-    m_display.push(DisplayEvent::configure(m_id, outer, m_content, m_maximized));
+    m_reported_state = state;
+    m_display.push(DisplayEvent::configure(m_id, outer, m_content, state));
 }
 
 void X11Window::on_configure(XConfigureEvent const& ev)
@@ -342,7 +343,8 @@ void X11Window::on_property(XPropertyEvent const& ev)
 {
     X11Atoms const& at = m_display.atoms();
     if (ev.atom == at.NET_FRAME_EXTENTS) {
-        if (!read_frame_extents())
+        // Withdrawn, the window has no frame; what it gets back comes with the next mapping.
+        if (withdrawn() || !read_frame_extents())
             return;
         if (m_geometry_ours && !m_maximized) {
             if (m_viewable) {
@@ -368,11 +370,8 @@ void X11Window::read_wm_state()
 {
     X11Atoms const& at = m_display.atoms();
     std::vector<long> v = read_longs(m_dpy, m_xid, at.WM_STATE, at.WM_STATE, 2);
-    bool iconic = !v.empty() && v[0] == IconicState;
-    if (iconic == m_iconic)
-        return;
-    m_iconic = iconic;
-    m_display.push(iconic ? DisplayEvent::minimized(m_id) : DisplayEvent::restored(m_id));
+    m_iconic = !v.empty() && v[0] == IconicState;
+    report();
 }
 
 void X11Window::read_net_wm_state()
@@ -385,6 +384,9 @@ void X11Window::read_net_wm_state()
     m_maximized = has(at.NET_WM_STATE_MAXIMIZED_VERT) && has(at.NET_WM_STATE_MAXIMIZED_HORZ);
     if (m_maximized)
         m_geometry_ours = false;
+    // Whoever maximised it, an iconified window keeps that for its return.
+    if (!withdrawn())
+        m_restore_maximized = m_maximized;
     report();
 }
 
@@ -404,66 +406,94 @@ void X11Window::set_cursor(Cursor cursor)
     XDefineCursor(m_dpy, m_xid, cursor);
 }
 
-void X11Window::set_show_state(int cmd)
+void X11Window::set_state(WindowState state)
 {
-    if (m_popup) {
-        if (cmd == SW_HIDE)
-            XUnmapWindow(m_dpy, m_xid);
-        else
-            XMapRaised(m_dpy, m_xid);
-        m_mapped = cmd != SW_HIDE;
+    if (m_popup)
+        return;
+    m_asked = state;
+    if (state != WindowState::minimized)
+        m_restore_maximized = state == WindowState::maximized;
+    if (!m_mapped)
+        return; // map_from_withdrawn hands it over
+    // Each request is harmless when the window is already in that state, so
+    // they are sent as asked, not after what the window manager last said:
+    // that may lag behind the request before.
+    X11Atoms const& at = m_display.atoms();
+    if (state == WindowState::minimized) {
+        // XIconifyWindow, without its round trip to intern WM_CHANGE_STATE.
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = m_xid;
+        e.xclient.message_type = at.WM_CHANGE_STATE;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = IconicState;
+        XSendEvent(m_dpy, m_display.root(), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
         return;
     }
-    if (cmd == SW_HIDE) {
+    // The size first, then back from iconified, so that it comes back in its
+    // new state. Mapping an iconic window asks for it back (ICCCM 4.1.4), but
+    // openbox then also focuses it; taking _NET_WM_STATE_HIDDEN away brings it
+    // back without, and comes first, so that the map then finds it shown and
+    // changes nothing. Whether it is activated is set_visible's to say.
+    change_net_wm_state(state == WindowState::maximized, at.NET_WM_STATE_MAXIMIZED_VERT,
+                        at.NET_WM_STATE_MAXIMIZED_HORZ);
+    change_net_wm_state(false, at.NET_WM_STATE_HIDDEN, None);
+    XMapWindow(m_dpy, m_xid);
+}
+
+void X11Window::set_visible(bool visible, bool activate)
+{
+    if (m_popup) {
+        if (visible)
+            XMapRaised(m_dpy, m_xid);
+        else
+            XUnmapWindow(m_dpy, m_xid);
+        m_mapped = visible;
+        return;
+    }
+    if (!visible) {
         if (m_mapped)
             XWithdrawWindow(m_dpy, m_xid, m_display.screen());
         m_mapped = false;
         return;
     }
     if (!m_mapped) {
-        map_from_withdrawn(cmd);
+        map_from_withdrawn(activate);
         return;
     }
-    X11Atoms const& at = m_display.atoms();
-    if (minimizes(cmd)) {
-        if (!m_iconic) {
-            // XIconifyWindow, without its round trip to intern WM_CHANGE_STATE.
-            XEvent e{};
-            e.xclient.type = ClientMessage;
-            e.xclient.window = m_xid;
-            e.xclient.message_type = at.WM_CHANGE_STATE;
-            e.xclient.format = 32;
-            e.xclient.data.l[0] = IconicState;
-            XSendEvent(m_dpy, m_display.root(), False,
-                       SubstructureRedirectMask | SubstructureNotifyMask, &e);
-        }
-        return;
-    }
-    // ICCCM 4.1.4: mapping an iconic window asks for it back.
-    bool restore = cmd == SW_SHOWNORMAL || cmd == SW_RESTORE || cmd == SW_SHOWDEFAULT ||
-                   cmd == SW_SHOWMAXIMIZED;
-    bool was_iconic = m_iconic;
-    if (restore && m_iconic)
-        XMapWindow(m_dpy, m_xid);
-    if (cmd == SW_SHOWMAXIMIZED && !m_maximized)
-        change_net_wm_state(true, at.NET_WM_STATE_MAXIMIZED_VERT, at.NET_WM_STATE_MAXIMIZED_HORZ);
-    else if ((cmd == SW_SHOWNORMAL || cmd == SW_SHOWDEFAULT ||
-              (cmd == SW_RESTORE && !was_iconic)) &&
-             m_maximized)
-        change_net_wm_state(false, at.NET_WM_STATE_MAXIMIZED_VERT, at.NET_WM_STATE_MAXIMIZED_HORZ);
+    if (activate && !m_focused)
+        request_activation();
 }
 
-void X11Window::map_from_withdrawn(int cmd)
+void X11Window::request_activation()
+{
+    // EWMH _NET_ACTIVE_WINDOW from a normal application, with the time of
+    // the input that led to it; the window manager may still decline.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = m_xid;
+    e.xclient.message_type = m_display.net_active_window();
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;
+    e.xclient.data.l[1] = static_cast<long>(m_display.last_time());
+    XSendEvent(m_dpy, m_display.root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &e);
+}
+
+void X11Window::map_from_withdrawn(bool activate)
 {
     X11Atoms const& at = m_display.atoms();
     // Everything the window manager reads at map time is set before the map.
-    set_wm_hints(minimizes(cmd));
-    if (cmd == SW_SHOWMAXIMIZED)
+    // An iconic window keeps its maximised state for when it comes back.
+    set_wm_hints(m_asked == WindowState::minimized);
+    if (m_asked == WindowState::maximized ||
+        (m_asked == WindowState::minimized && m_restore_maximized))
         set_atoms(m_dpy, m_xid, at.NET_WM_STATE,
                   {at.NET_WM_STATE_MAXIMIZED_VERT, at.NET_WM_STATE_MAXIMIZED_HORZ});
-    else if (cmd == SW_SHOWNORMAL || cmd == SW_SHOWDEFAULT || cmd == SW_RESTORE)
+    else if (m_shown_once || m_asked == WindowState::normal)
         XDeleteProperty(m_dpy, m_xid, at.NET_WM_STATE);
-    if (!activates(cmd))
+    if (!activate)
         set_cardinals(m_dpy, m_xid, at.NET_WM_USER_TIME, {0}); // EWMH: do not focus on map
     else if (m_shown_once)
         XDeleteProperty(m_dpy, m_xid, at.NET_WM_USER_TIME);
