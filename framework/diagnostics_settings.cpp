@@ -136,10 +136,25 @@ DiagnosticSettings load_diagnostic_settings()
     std::string path = diagnostic_settings_path();
     if (path.empty())
         return {};
-    std::optional<std::string> text = read_file_text(path.c_str());
-    if (!text)
-        return {};
-    return parse_diagnostic_settings(*text);
+    FileText file = read_file_text(path.c_str(), max_settings_bytes);
+    DiagnosticSettings defaults;
+    switch (file.status) {
+    case FileText::ok:
+        return parse_diagnostic_settings(file.text);
+    case FileText::cannot_open:
+        break;
+    case FileText::not_regular:
+        defaults.problems.push_back("corda.ini is not a regular file; not read");
+        break;
+    case FileText::too_large:
+        defaults.problems.push_back("corda.ini is larger than " +
+                                    std::to_string(max_settings_bytes >> 20) + " MB; not read");
+        break;
+    case FileText::read_failed:
+        defaults.problems.push_back("corda.ini could not be read");
+        break;
+    }
+    return defaults;
 }
 
 #if CORDA_DIAGNOSTICS

@@ -36,13 +36,14 @@ TraceState& state()
 
 bool tracer_attached()
 {
-    std::optional<std::string> status = read_file_text("/proc/self/status");
-    if (!status)
+    // A few kilobytes; the limit only guards against a /proc gone strange.
+    FileText status = read_file_text("/proc/self/status", 1 << 16);
+    if (status.status != FileText::ok)
         return false;
-    size_t at = status->find("\nTracerPid:");
+    size_t at = status.text.find("\nTracerPid:");
     if (at == std::string::npos)
         return false;
-    return std::atoi(status->c_str() + at + std::strlen("\nTracerPid:")) != 0;
+    return std::atoi(status.text.c_str() + at + std::strlen("\nTracerPid:")) != 0;
 }
 
 void start_trace(bool enabled, unsigned flags)
