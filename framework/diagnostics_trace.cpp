@@ -12,6 +12,7 @@
 
 #include "framework/diagnostics.h"
 #include "framework/file_text.h"
+#include "winsys/message_text.h"
 
 namespace corda {
 
@@ -55,8 +56,8 @@ void start_trace(bool enabled, unsigned flags)
     const char* env = std::getenv("CORDA_TRACE");
     s.asked_by_environment = env && std::strcmp(env, "1") == 0;
     if (env && env[0] && std::strcmp(env, "0") != 0 && std::strcmp(env, "1") != 0)
-        std::fprintf(stderr, "corda: CORDA_TRACE=\"%s\" ignored: use 1 to show trace output\n",
-                     env);
+        std::fprintf(stderr, "corda: CORDA_TRACE=%s ignored: use 1 to show trace output\n",
+                     winsys::quote_for_message(env).c_str());
 }
 
 bool trace_channel_open()

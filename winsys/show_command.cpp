@@ -6,6 +6,7 @@
 #include <string>
 
 #include "winsys/api.h"
+#include "winsys/message_text.h"
 
 namespace winsys {
 
@@ -61,8 +62,8 @@ int startup_show_command()
         return SW_SHOWDEFAULT;
     int value = parse_show_command(raw);
     if (value < 0) {
-        std::fprintf(stderr, "%s: ignoring unknown WINSYS_SHOW value \"%.40s\"\n",
-                     program_invocation_short_name, raw);
+        std::fprintf(stderr, "%s: ignoring unknown WINSYS_SHOW value %s\n",
+                     program_invocation_short_name, quote_for_message(raw).c_str());
         return SW_SHOWDEFAULT;
     }
     return value;

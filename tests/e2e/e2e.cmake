@@ -10,4 +10,11 @@ if(Python3_Interpreter_FOUND)
     # 77: the X tools are not installed.
     set_tests_properties(e2e_${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 LABELS e2e)
   endforeach()
+  # Hostile environments and cut connections: a sweep of some 700 runs.
+  foreach(name connection environment)
+    add_test(NAME e2e_${name}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_${name}.py
+              $<TARGET_FILE:velmora>)
+    set_tests_properties(e2e_${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 LABELS e2e)
+  endforeach()
 endif()
