@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "winsys/message_text.h"
+#include "winsys/start_probe.h"
 #include "winsys/x11/x11_atoms.h"
 #include "winsys/x11/x11_clipboard.h"
 #include "winsys/x11/x11_keyboard.h"
@@ -135,6 +136,8 @@ std::unique_ptr<X11Display> X11Display::open(std::string& error)
         error = "the X display is already open";
         return nullptr;
     }
+    if (!probe_start_resources(error))
+        return nullptr;
     g_quoted_name = quote_for_message(name);
     ignore_sigpipe();
     // Before the connection opens: XOpenDisplay makes requests of its own.
