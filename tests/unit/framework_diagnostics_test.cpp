@@ -70,6 +70,16 @@ TEST(DiagnosticSettings, SwitchesFromTheTextOfTheSettingsFile)
     auto s = corda::parse_diagnostic_settings("[Diagnostics]\n\ngarbage\n");
     ASSERT_EQ(s.problems.size(), 1u);
     EXPECT_NE(s.problems[0].find("line 3"), std::string::npos) << s.problems[0];
+
+    // A value is echoed in its note, which is traced as one line: control
+    // characters escaped, and a long value cut.
+    s = corda::parse_diagnostic_settings(
+        "[Diagnostics]\nTraceEnabled=\x1b[2J\x11\nTraceFlags=" + std::string(100000, '7') + "x\n");
+    ASSERT_EQ(s.problems.size(), 2u);
+    EXPECT_EQ(s.problems[0],
+              "corda.ini line 2: TraceEnabled \"\\x1b[2J\\x11\" is not a number; ignored");
+    EXPECT_EQ(s.problems[1], "corda.ini line 3: TraceFlags \"" + std::string(64, '7') +
+                                 "...\" is not a number from 0 to 0xffffffff; ignored");
 }
 
 // Each test gets its own configuration directory and trace environment,
