@@ -33,7 +33,7 @@ namespace {
 
 // Xlib's error handlers are process-wide; they reach the one open display here.
 X11Display* g_display = nullptr;
-bool g_connection_lost = false; // never seen true: connection_lost() ends the process
+bool g_connection_lost = false; // stays false: a lost connection ends the process
 int g_errors_reported = 0;
 constexpr int max_errors_reported = 20;
 
@@ -66,9 +66,10 @@ std::string g_quoted_name;
 // (extensions keep half-torn-down state, and XCloseDisplay on it has
 // crashed). Nothing that must run at exit works without the server: the
 // clipboard can only be handed to a manager through it, the program saves
-// nothing, and a report of objects left would list every window, cut off
-// mid-call. So the one line is written here and the process ends at once,
-// with no destructor left to reach Xlib.
+// nothing, and the framework's report of objects left allocated would only
+// list the windows of a run cut off in the middle. So the one line is
+// written here and the process ends with exit code 1 at once, with no
+// destructor left to reach Xlib.
 [[noreturn]] void connection_lost()
 {
     std::fflush(stdout);
@@ -227,7 +228,6 @@ void X11Display::mark_lost()
 {
     // A socket that poll() calls broken though Xlib read nothing wrong from
     // it: as lost as any other, and ended the same way.
-    g_connection_lost = true;
     connection_lost();
 }
 
