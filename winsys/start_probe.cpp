@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace winsys {
@@ -32,7 +33,7 @@ rlim_t mapping_limit()
 void* wait_for_close(void* fd)
 {
     char c;
-    while (read(*static_cast<int*>(fd), &c, 1) < 0) {
+    while (read(*static_cast<int*>(fd), &c, 1) < 0 && errno == EINTR) {
     }
     return nullptr;
 }
