@@ -1,7 +1,8 @@
 // Reading corda.ini: a small INI reader for the two switches. Lines are
 // "[Section]", "Key = value", blank, or comments starting with ';' or '#'.
 // Anything else, and values that are not numbers in range, are skipped with
-// a note, so a damaged file costs a trace line and never the program.
+// a note, so a damaged file costs a trace line and never the program; a
+// value quoted in a note is cut short and its control characters escaped.
 #include "framework/diagnostics_settings.h"
 
 #include <cctype>
@@ -13,6 +14,7 @@
 #include "framework/diagnostics.h"
 #include "framework/diagnostics_trace.h"
 #include "framework/file_text.h"
+#include "winsys/message_text.h"
 
 namespace corda {
 
@@ -105,15 +107,15 @@ DiagnosticSettings parse_diagnostic_settings(std::string_view text)
                 settings.trace_enabled = static_cast<int>(number);
             else
                 settings.problems.push_back(
-                    line_note(line_number, "TraceEnabled \"" + std::string(value) +
-                                               "\" is not a number; ignored"));
+                    line_note(line_number, "TraceEnabled " + winsys::quote_for_message(value) +
+                                               " is not a number; ignored"));
         } else if (same_name(key, "TraceFlags")) {
             if (numeric && number >= 0 && number <= 0xffffffffLL)
                 settings.trace_flags = static_cast<unsigned>(number);
             else
                 settings.problems.push_back(
-                    line_note(line_number, "TraceFlags \"" + std::string(value) +
-                                               "\" is not a number from 0 to 0xffffffff; ignored"));
+                    line_note(line_number, "TraceFlags " + winsys::quote_for_message(value) +
+                                               " is not a number from 0 to 0xffffffff; ignored"));
         }
     }
     return settings;
@@ -136,10 +138,25 @@ DiagnosticSettings load_diagnostic_settings()
     std::string path = diagnostic_settings_path();
     if (path.empty())
         return {};
-    std::optional<std::string> text = read_file_text(path.c_str());
-    if (!text)
-        return {};
-    return parse_diagnostic_settings(*text);
+    FileText file = read_file_text(path.c_str(), max_settings_bytes);
+    DiagnosticSettings defaults;
+    switch (file.status) {
+    case FileText::ok:
+        return parse_diagnostic_settings(file.text);
+    case FileText::cannot_open:
+        break;
+    case FileText::not_regular:
+        defaults.problems.push_back("corda.ini is not a regular file; not read");
+        break;
+    case FileText::too_large:
+        defaults.problems.push_back("corda.ini is larger than " +
+                                    std::to_string(max_settings_bytes >> 20) + " MB; not read");
+        break;
+    case FileText::read_failed:
+        defaults.problems.push_back("corda.ini could not be read");
+        break;
+    }
+    return defaults;
 }
 
 #if CORDA_DIAGNOSTICS

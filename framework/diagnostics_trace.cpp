@@ -12,6 +12,7 @@
 
 #include "framework/diagnostics.h"
 #include "framework/file_text.h"
+#include "winsys/message_text.h"
 
 namespace corda {
 
@@ -36,13 +37,14 @@ TraceState& state()
 
 bool tracer_attached()
 {
-    std::optional<std::string> status = read_file_text("/proc/self/status");
-    if (!status)
+    // A few kilobytes; the limit only guards against a /proc gone strange.
+    FileText status = read_file_text("/proc/self/status", 1 << 16);
+    if (status.status != FileText::ok)
         return false;
-    size_t at = status->find("\nTracerPid:");
+    size_t at = status.text.find("\nTracerPid:");
     if (at == std::string::npos)
         return false;
-    return std::atoi(status->c_str() + at + std::strlen("\nTracerPid:")) != 0;
+    return std::atoi(status.text.c_str() + at + std::strlen("\nTracerPid:")) != 0;
 }
 
 void start_trace(bool enabled, unsigned flags)
@@ -54,8 +56,8 @@ void start_trace(bool enabled, unsigned flags)
     const char* env = std::getenv("CORDA_TRACE");
     s.asked_by_environment = env && std::strcmp(env, "1") == 0;
     if (env && env[0] && std::strcmp(env, "0") != 0 && std::strcmp(env, "1") != 0)
-        std::fprintf(stderr, "corda: CORDA_TRACE=\"%s\" ignored: use 1 to show trace output\n",
-                     env);
+        std::fprintf(stderr, "corda: CORDA_TRACE=%s ignored: use 1 to show trace output\n",
+                     winsys::quote_for_message(env).c_str());
 }
 
 bool trace_channel_open()

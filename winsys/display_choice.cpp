@@ -5,6 +5,8 @@
 
 #include <strings.h>
 
+#include "winsys/message_text.h"
+
 namespace winsys {
 
 namespace {
@@ -20,15 +22,6 @@ std::string known_names(std::span<DisplayChoice const> table)
     for (DisplayChoice const& row : table)
         names += (names.empty() ? "" : ", ") + std::string(row.name);
     return names;
-}
-
-// The environment's value in a message: short, and on one line.
-std::string quoted(std::string_view value)
-{
-    std::string out = "\"";
-    for (char c : value.substr(0, 40))
-        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
-    return out + (value.size() > 40 ? "...\"" : "\"");
 }
 
 std::unique_ptr<Display> try_open(DisplayChoice const& row, std::string& tried)
@@ -57,7 +50,7 @@ std::unique_ptr<Display> choose_display(std::span<DisplayChoice const> table,
                 error = "no display: " + tried;
                 return nullptr;
             }
-        error = "WINSYS_DISPLAY names no display: " + quoted(wanted) +
+        error = "WINSYS_DISPLAY names no display: " + quote_for_message(wanted) +
                 " (known: " + known_names(table) + ")";
         return nullptr;
     }

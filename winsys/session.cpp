@@ -5,6 +5,7 @@
 
 #include "winsys/display_choice.h"
 #include "winsys/internal.h"
+#include "winsys/start_probe.h"
 #include "winsys/theme.h"
 
 namespace winsys {
@@ -22,6 +23,9 @@ bool open_display_from(std::span<DisplayChoice const> table, std::string& error)
 {
     if (has_state() && state().display)
         return true;
+    // Before any display opens, while failing is still one line and exit 1.
+    if (!probe_start_resources(error))
+        return false;
     const char* wanted = std::getenv("WINSYS_DISPLAY");
     std::unique_ptr<Display> display = choose_display(table, wanted ? wanted : "", error);
     if (!display)

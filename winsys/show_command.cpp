@@ -7,6 +7,7 @@
 #include <string>
 
 #include "winsys/internal.h"
+#include "winsys/message_text.h"
 
 namespace winsys {
 
@@ -62,8 +63,8 @@ int startup_show_command()
         return SW_SHOWDEFAULT;
     int value = parse_show_command(raw);
     if (value < 0) {
-        std::fprintf(stderr, "%s: ignoring unknown WINSYS_SHOW value \"%.40s\"\n",
-                     program_name().c_str(), raw);
+        std::fprintf(stderr, "%s: ignoring unknown WINSYS_SHOW value %s\n",
+                     program_name().c_str(), quote_for_message(raw).c_str());
         return SW_SHOWDEFAULT;
     }
     return value;

@@ -14,6 +14,8 @@ x11_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick)
 test_packages=(libgtest-dev python3 xclip x11-xserver-utils)
 # The benchmark's X server, paste source and instruction counter.
 bench_packages=(python3 xvfb xclip valgrind)
+# scripts/fuzz: clang, and libFuzzer with the sanitizers' run-time libraries.
+fuzz_packages=(clang libclang-rt-14-dev)
 
 ensure_packages() {
   local missing=()

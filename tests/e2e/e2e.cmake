@@ -17,6 +17,13 @@ if(WINSYS_X11 AND Python3_Interpreter_FOUND)
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_conformance.py
             $<TARGET_FILE:winsys-conformance>)
   set_tests_properties(e2e_conformance PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 LABELS e2e)
+  # Hostile environments and cut connections: a sweep of some 700 runs.
+  foreach(name connection environment)
+    add_test(NAME e2e_${name}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_${name}.py
+              $<TARGET_FILE:velmora>)
+    set_tests_properties(e2e_${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 LABELS e2e)
+  endforeach()
 endif()
 
 # Joining the loop on X11, with a small client of the window system.

@@ -8,7 +8,7 @@ import time
 import unittest
 
 import xproto
-from xsession import EDIT, XSession, main, wait_until
+from xsession import EDIT, LABEL, XSession, main, mask_is_empty, wait_until
 
 QUIET = 2.0  # seconds of counting wake-ups
 
@@ -103,6 +103,42 @@ class DoubleClick(unittest.TestCase):
         for name, integers, gap, selected in rows:
             with self.subTest(name):
                 self.assertEqual(self.selected_by_double_click(integers, gap), selected)
+
+
+class HostileManager(unittest.TestCase):
+    """Another client makes our own top-level the settings manager: it
+    writes _XSETTINGS_SETTINGS on our window, gives it _XSETTINGS_S0 and
+    announces it. Taking that for a manager would select events on our own
+    window as a stranger's, and replace the mask that brings us input."""
+
+    def test_our_own_window_announced_as_the_manager(self):
+        for wm in (True, False):
+            with self.subTest(wm=wm), XSession(wm=wm) as x, xproto.XConnection(x.display) as c:
+                p = x.start_program()
+                w = p.window()
+                plain_button = x.first_paint(w)
+                if not wm:
+                    x.tool(["xdotool", "windowfocus", "--sync", str(w)])
+                x.focus_edit(w)  # reads the desktop's settings, for the caret
+                settings = c.intern("_XSETTINGS_SETTINGS")
+                selection = c.intern("_XSETTINGS_S0")
+                c.change_property(w, settings, settings, 8, xsettings({"Net/CursorBlink": 0}))
+                c.sock.sendall(struct.pack("<BxHIII", 22, 4, w, selection, 0))  # SetSelectionOwner
+                c.sync()
+                c.send_client_message(c.root, c.root, c.intern("MANAGER"), [0, selection, w],
+                                      event_mask=1 << 17)
+                time.sleep(0.3)
+                # Input still arrives: the typing and the click are handled,
+                # and the button copies the text into the label.
+                x.type("abc")
+                x.press_button(w, plain_button)
+                wait_until(lambda: not mask_is_empty(x.text_mask(w, LABEL)),
+                           what="the copy in the label")
+                c.send_client_message(w, w, c.intern("WM_PROTOCOLS"),
+                                      [c.intern("WM_DELETE_WINDOW"), 0])
+                self.assertEqual(p.wait(5.0), 0)
+                self.assertEqual(p.stderr(), "velmora: ignoring an XSETTINGS manager that is "
+                                             "our own window\n")
 
 
 if __name__ == "__main__":

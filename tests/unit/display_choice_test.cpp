@@ -94,10 +94,11 @@ TEST(DisplayChoice, TheNamedOneOrTheFirstThatOpensWithOneLineOnWhatWasTried)
          "WINSYS_DISPLAY names no display: \"x1\" (known: wayland, x11, headless)"},
         {"unknown and unprintable, kept on one short line",
          named_only,
-         "a\nb\tcccccccccccccccccccccccccccccccccccccccccccccccc",
+         "a\nb\tcccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc",
          {},
          false,
-         "WINSYS_DISPLAY names no display: \"a?b?cccccccccccccccccccccccccccccccccccc...\" "
+         "WINSYS_DISPLAY names no display: "
+         "\"a\\nb\\tcccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...\" "
          "(known: headless)"},
         {"a failure without a reason still says which",
          mute,

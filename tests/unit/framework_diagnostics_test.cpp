@@ -4,12 +4,16 @@
 // allocated.
 #include <gtest/gtest.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -66,6 +70,16 @@ TEST(DiagnosticSettings, SwitchesFromTheTextOfTheSettingsFile)
     auto s = corda::parse_diagnostic_settings("[Diagnostics]\n\ngarbage\n");
     ASSERT_EQ(s.problems.size(), 1u);
     EXPECT_NE(s.problems[0].find("line 3"), std::string::npos) << s.problems[0];
+
+    // A value is echoed in its note, which is traced as one line: control
+    // characters escaped, and a long value cut.
+    s = corda::parse_diagnostic_settings(
+        "[Diagnostics]\nTraceEnabled=\x1b[2J\x11\nTraceFlags=" + std::string(100000, '7') + "x\n");
+    ASSERT_EQ(s.problems.size(), 2u);
+    EXPECT_EQ(s.problems[0],
+              "corda.ini line 2: TraceEnabled \"\\x1b[2J\\x11\" is not a number; ignored");
+    EXPECT_EQ(s.problems[1], "corda.ini line 3: TraceFlags \"" + std::string(64, '7') +
+                                 "...\" is not a number from 0 to 0xffffffff; ignored");
 }
 
 // Each test gets its own configuration directory and trace environment,
@@ -134,6 +148,134 @@ TEST_F(DiagnosticsTest, TheSettingsFileIsFoundUnderTheConfigurationDirectoryAndN
     setenv("XDG_CONFIG_HOME", "relative/dir", 1);
     setenv("HOME", "/home/someone", 1);
     EXPECT_EQ(corda::diagnostic_settings_path(), "/home/someone/.config/corda.ini");
+}
+
+// What loading the settings gives, and what starting the diagnostics
+// traces, in a child process: a reader that blocks or reads without end
+// then fails the test instead of hanging it or filling the machine.
+std::string load_in_child()
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return "pipe failed";
+    pid_t child = fork();
+    if (child < 0)
+        return "fork failed";
+    if (child == 0) {
+        close(out[0]);
+        alarm(20); // blocked: killed, and the parent sees a signal
+#if !defined(__SANITIZE_ADDRESS__)
+        // Reading without end: a failed allocation long before the machine's
+        // memory is gone. (The sanitizer's shadow memory needs no limit.)
+        rlimit limit{1ul << 30, 1ul << 30};
+        setrlimit(RLIMIT_AS, &limit);
+#endif
+        try {
+            corda::DiagnosticSettings s = corda::load_diagnostic_settings();
+            std::string text = "enabled " + std::to_string(s.trace_enabled) + ", flags " +
+                               std::to_string(s.trace_flags) + "\n";
+            for (std::string const& p : s.problems)
+                text += "problem: " + p + "\n";
+            dup2(out[1], STDERR_FILENO);
+            corda::start_diagnostics();
+            if (write(out[1], text.data(), text.size()) < 0)
+                _exit(3);
+        } catch (std::exception const& e) { // never back into the test runner
+            if (write(out[1], e.what(), std::strlen(e.what())) < 0)
+                _exit(3);
+            _exit(4);
+        }
+        _exit(0);
+    }
+    close(out[1]);
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        text += WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                    : "exit " + std::to_string(WEXITSTATUS(status));
+    return text;
+}
+
+TEST_F(DiagnosticsTest, ASettingsFileThatIsNotARegularFileIsNotRead)
+{
+    setenv("CORDA_TRACE", "1", 1);
+    fs::path ini = dir() / "corda.ini";
+    fs::path fifo = dir() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string skipped = "corda: corda.ini is not a regular file; not read\n"
+                                "enabled 1, flags 0\n"
+                                "problem: corda.ini is not a regular file; not read\n";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    } const cases[] = {
+        {"a FIFO nobody writes to", [&] { ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0); }},
+        {"a symlink to a FIFO", [&] { fs::create_symlink(fifo, ini); }},
+        {"a symlink to /dev/zero", [&] { fs::create_symlink("/dev/zero", ini); }},
+        {"a symlink to /dev/urandom", [&] { fs::create_symlink("/dev/urandom", ini); }},
+        {"a directory", [&] { fs::create_directory(ini); }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(ini);
+        c.make();
+        EXPECT_EQ(load_in_child(), skipped);
+    }
+    fs::remove_all(ini);
+}
+
+TEST_F(DiagnosticsTest, ASettingsFileLargerThanOneMegabyteIsNotRead)
+{
+    constexpr size_t one_megabyte = 1 << 20;
+    fs::path ini = dir() / "corda.ini";
+    const std::string head = "[Diagnostics]\nTraceFlags=5\n";
+    auto write_file = [&](size_t size) {
+        std::ofstream f(ini, std::ios::binary | std::ios::trunc);
+        f << head << std::string(size - head.size() - 1, ';') << '\n';
+    };
+    struct Case {
+        const char* name;
+        size_t size;
+        unsigned flags;
+        size_t problems;
+    } const cases[] = {
+        {"exactly 1 MB is read", one_megabyte, 5, 0},
+        {"one byte more is not", one_megabyte + 1, 0, 1},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(c.size);
+        ASSERT_EQ(fs::file_size(ini), c.size);
+        corda::DiagnosticSettings s = corda::load_diagnostic_settings();
+        EXPECT_EQ(s.trace_flags, c.flags);
+        EXPECT_EQ(s.problems.size(), c.problems);
+        if (c.problems && !s.problems.empty()) {
+            EXPECT_EQ(s.problems[0], "corda.ini is larger than 1 MB; not read");
+        }
+    }
+
+    // 200 MB (sparse, so the disk does not pay): turned down without being
+    // read, so the peak resident memory does not grow by anything like it.
+    write_file(1000);
+    fs::resize_file(ini, 200u << 20);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    corda::DiagnosticSettings s = corda::load_diagnostic_settings();
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(s.trace_flags, 0u);
+    EXPECT_EQ(s.problems.size(), 1u);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "kB of peak resident memory";
+    EXPECT_EQ(start(nullptr, "1"), "");
+    write_file(one_megabyte + 1);
+    ::testing::internal::CaptureStderr();
+    corda::start_diagnostics();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "corda: corda.ini is larger than 1 MB; not read\n");
 }
 
 // Two things that always leave a line: a control operation on an object

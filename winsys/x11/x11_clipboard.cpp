@@ -381,10 +381,10 @@ void X11Clipboard::on_selection_notify(XSelectionEvent const& ev)
     }
     X11Property p = X11Property::read(m_dpy, m_window, ev.property, still_wanted(*it), true);
     if (p.type == m_display.atoms().INCR) {
-        // Deleting the property asks for the first piece.
+        // Reading it deleted it, which asks for the first piece. Deleting it
+        // again would race the owner: its first piece may already be there.
         it->incr = true;
         it->deadline = Clock::now() + patience;
-        XDeleteProperty(m_dpy, m_window, ev.property);
         return;
     }
     if (p.bytes_after)

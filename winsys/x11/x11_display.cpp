@@ -8,6 +8,7 @@
 #include <X11/cursorfont.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "winsys/message_text.h"
 #include "winsys/x11/x11_atoms.h"
 #include "winsys/x11/x11_clipboard.h"
 #include "winsys/x11/x11_keyboard.h"
@@ -29,7 +31,7 @@ namespace {
 
 // Xlib's error handlers are process-wide; they reach the one open display here.
 X11Display* g_display = nullptr;
-bool g_connection_lost = false; // set by the I/O error handlers, never cleared
+bool g_connection_lost = false; // stays false: a lost connection ends the process
 int g_errors_reported = 0;
 constexpr int max_errors_reported = 20;
 
@@ -53,19 +55,50 @@ int on_x_error(::Display* dpy, XErrorEvent* e)
     return 0;
 }
 
+// The display's name as messages show it, set before the connection opens:
+// the I/O error path must not need the display object to say what was lost.
+std::string g_quoted_name;
+
+// The connection is gone. Xlib's I/O error handler must not return into
+// Xlib: after it the connection is in no state to be used, nor even closed
+// (extensions keep half-torn-down state, and XCloseDisplay on it has
+// crashed). Nothing that must run at exit works without the server: the
+// clipboard can only be handed to a manager through it, the program saves
+// nothing, and the framework's report of objects left allocated would only
+// list the windows of a run cut off in the middle. So the one line is
+// written here and the process ends with exit code 1 at once, with no
+// destructor left to reach Xlib.
+[[noreturn]] void connection_lost()
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: lost the connection to display %s\n", program_invocation_short_name,
+                 g_quoted_name.c_str());
+    _exit(1);
+}
+
 int on_io_error(::Display*)
 {
-    // The server is gone. Xlib calls the exit handler below next.
-    g_connection_lost = true;
-    return 0;
+    connection_lost();
 }
 
 void on_io_error_exit(::Display*, void*)
 {
-    // Returning, instead of exiting as Xlib's default does, leaves Xlib's
-    // calls failing quietly from now on; the event loop reports display_lost
-    // and the window system ends the run in order.
-    g_connection_lost = true;
+    connection_lost(); // not reached: on_io_error does not return
+}
+
+// A write to a server that has gone must fail with EPIPE, which Xlib turns
+// into its I/O error, rather than kill the process without a word. Ignored
+// only while nobody else has chosen what SIGPIPE does.
+void ignore_sigpipe()
+{
+    struct sigaction now {};
+    if (sigaction(SIGPIPE, nullptr, &now) == 0 && now.sa_handler == SIG_DFL &&
+        !(now.sa_flags & SA_SIGINFO)) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, nullptr);
+    }
 }
 
 // The user's cursor theme comes through libXcursor, loaded with the first
@@ -102,9 +135,13 @@ std::unique_ptr<X11Display> X11Display::open(std::string& error)
         error = "the X display is already open";
         return nullptr;
     }
+    g_quoted_name = quote_for_message(name);
+    ignore_sigpipe();
+    // Before the connection opens: XOpenDisplay makes requests of its own.
+    XSetIOErrorHandler(on_io_error);
     ::Display* dpy = XOpenDisplay(name);
     if (!dpy) {
-        error = std::string("cannot open display \"") + name + "\"";
+        error = "cannot open display " + g_quoted_name;
         return nullptr;
     }
     std::unique_ptr<X11Display> display(new X11Display(dpy, name));
@@ -119,7 +156,6 @@ X11Display::X11Display(::Display* dpy, std::string name) : m_dpy(dpy), m_name(st
     g_connection_lost = false;
     g_errors_reported = 0;
     XSetErrorHandler(on_x_error);
-    XSetIOErrorHandler(on_io_error);
     XSetIOErrorExitHandler(m_dpy, on_io_error_exit, nullptr);
     m_screen = DefaultScreen(m_dpy);
     m_root = RootWindow(m_dpy, m_screen);
@@ -129,7 +165,7 @@ X11Display::X11Display(::Display* dpy, std::string name) : m_dpy(dpy), m_name(st
 bool X11Display::init(std::string& error)
 {
     if (!m_atoms->intern(m_dpy, m_screen) || lost()) {
-        error = "cannot talk to display \"" + m_name + "\"";
+        error = "cannot talk to display " + g_quoted_name;
         return false;
     }
     if (!m_poller.ok()) {
@@ -160,8 +196,8 @@ X11Display::~X11Display()
         for (unsigned long c : m_cursors)
             if (c)
                 XFreeCursor(m_dpy, c);
-    // After a lost connection XCloseDisplay sends nothing; it frees what
-    // Xlib holds and closes the socket.
+    // The connection is alive here: a lost one ends the process where it is
+    // found (connection_lost), so XCloseDisplay never meets a dead one.
     XCloseDisplay(m_dpy);
     g_display = nullptr;
 }
@@ -183,7 +219,9 @@ bool X11Display::lost() const
 
 void X11Display::mark_lost()
 {
-    g_connection_lost = true;
+    // A socket that poll() calls broken though Xlib read nothing wrong from
+    // it: as lost as any other, and ended the same way.
+    connection_lost();
 }
 
 void X11Display::need_selection_atoms()

@@ -3,7 +3,9 @@
 // in one property of its window, in the byte order it names.
 #include "winsys/x11/x11_settings.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 
 #include "winsys/x11/x11_atoms.h"
 #include "winsys/x11/x11_display.h"
@@ -117,6 +119,18 @@ std::map<std::string, int> X11Settings::parse(unsigned char const* data, size_t 
     return out;
 }
 
+void X11Settings::add_events(::Window w, long mask)
+{
+    // Event masks are per client and window: selecting replaces what this
+    // connection selected there before, so ours is read and kept. The
+    // window may go between the two requests; its BadWindow is then ignored.
+    ::Display* dpy = m_display.dpy();
+    XWindowAttributes attrs;
+    long ours = XGetWindowAttributes(dpy, w, &attrs) ? attrs.your_event_mask : 0;
+    if ((ours & mask) != mask)
+        XSelectInput(dpy, w, ours | mask);
+}
+
 X11Settings::X11Settings(X11Display& display) : m_display(display)
 {
     m_display.need_selection_atoms();
@@ -128,18 +142,26 @@ void X11Settings::refresh()
     X11Atoms const& at = m_display.atoms();
     if (!m_watching_root) {
         // A manager that starts later announces itself to the root window
-        // with StructureNotify; our mask on the root is kept, not replaced.
-        XWindowAttributes attrs;
-        long mask = XGetWindowAttributes(dpy, m_display.root(), &attrs) ? attrs.your_event_mask : 0;
-        XSelectInput(dpy, m_display.root(), mask | StructureNotifyMask);
+        // with StructureNotify.
+        add_events(m_display.root(), StructureNotifyMask);
         m_watching_root = true;
     }
     m_integers.clear();
-    m_owner = XGetSelectionOwner(dpy, at.XSETTINGS_S);
+    ::Window owner = XGetSelectionOwner(dpy, at.XSETTINGS_S);
+    if (owner && m_display.window_of(owner)) {
+        // Someone gave the selection to one of our own top-levels: whatever
+        // its property says was written by a stranger, and no manager runs.
+        if (!m_own_window_reported)
+            std::fprintf(stderr, "%s: ignoring an XSETTINGS manager that is our own window\n",
+                         program_invocation_short_name);
+        m_own_window_reported = true;
+        owner = None;
+    }
+    if (owner && owner != m_owner)
+        add_events(owner, PropertyChangeMask | StructureNotifyMask);
+    m_owner = owner;
     if (!m_owner)
         return;
-    // The owner may quit between these two requests; its BadWindow is then ignored.
-    XSelectInput(dpy, m_owner, PropertyChangeMask | StructureNotifyMask);
     X11Property p = X11Property::read(dpy, m_owner, at.XSETTINGS_SETTINGS, 1 << 20);
     if (p.type == at.XSETTINGS_SETTINGS && p.format == 8)
         m_integers = parse(p.bytes.data(), p.bytes.size());

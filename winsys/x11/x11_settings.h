@@ -30,9 +30,13 @@ public:
     static std::map<std::string, int> parse(unsigned char const* data, size_t size);
 
 private:
+    // Adds to this connection's event mask on a window, never taking away.
+    void add_events(::Window, long mask);
+
     X11Display& m_display;
     ::Window m_owner = None;
     bool m_watching_root = false;
+    bool m_own_window_reported = false; // a hostile "manager" is mentioned once
     std::map<std::string, int> m_integers;
 };
 

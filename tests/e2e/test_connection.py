@@ -1,0 +1,334 @@
+"""The connection to the X server cut at any point: by a proxy of the test's
+own between the program and Xvfb, after each request of start-up and of a
+short session in turn (or after so many bytes), or by killing the server.
+Every run ends with one line that names the display and exit 1, or, when
+the cut never came, with the whole session done and exit 0: never a signal
+(SIGSEGV in Xlib's torn-down state, SIGPIPE on a write) and never a hang."""
+
+import collections
+import concurrent.futures
+import os
+import queue
+import re
+import struct
+import subprocess
+import time
+import unittest
+
+import xproto
+from xproxy import XProxy
+from xsession import BUTTON, EDIT, Program, Timeout, XSession, main, wait_until
+
+WORKERS = max(2, min(6, os.cpu_count() or 2))
+EXIT_TIMEOUT = 10.0  # far longer than any run needs: only a hang reaches it
+
+
+class Run:
+    """One run of the program: how it ended, and how far the session got."""
+
+    def __init__(self, code, stderr, closed, requests, cut):
+        self.code, self.stderr, self.closed, self.requests, self.cut = (code, stderr, closed,
+                                                                         requests, cut)
+
+    def fault(self, display):
+        """What is wrong with the run's end, or None."""
+        lines = self.stderr.splitlines()
+        named = (r'^velmora: (lost the connection to|(no display: x11: )?cannot open) display "%s"$'
+                 % display)
+        if self.code == "hang":
+            return "did not exit within %.0f s" % EXIT_TIMEOUT
+        if self.code < 0:
+            return "killed by signal %d" % -self.code
+        if self.code == 0:
+            if lines:
+                return "exit 0 with output"
+            if not self.closed:
+                return "exit 0 before the session was done"
+            return None
+        if self.code != 1:
+            return "exit %d" % self.code
+        if len(lines) != 1 or not re.match(named, lines[0]):
+            return "exit 1 without the one line naming the display"
+        return None
+
+    def kind(self):
+        if self.code == 0:
+            return "exit 0, session done"
+        line = self.stderr.splitlines()[0] if self.stderr else ""
+        return "exit %s: %s" % (self.code, re.sub(r'":\d+"', '":N"', line))
+
+
+def find_window(x, proc, timeout=EXIT_TIMEOUT):
+    """The program's mapped top-level, or None once the program has ended."""
+    def find():
+        if proc.poll() is not None:
+            return "gone"
+        out = x.tool(["xdotool", "search", "--onlyvisible", "--class", "^Velmora$"], check=False)
+        ids = out.split()
+        return int(ids[0]) if ids else None
+    w = wait_until(find, timeout, what="the program's window")
+    return None if w == "gone" else w
+
+
+def session(x, proc):
+    """Types, copies (Ctrl+C and the button) and closes, as far as the
+    program lasts; True when the close request was sent. The tools talk to
+    the server directly, so they work whatever the proxy does."""
+    w = find_window(x, proc)
+    if w is None:
+        return False
+    try:
+        x.tool(["xdotool", "windowfocus", "--sync", str(w)])
+        ox, oy = x.client_origin(w)
+        x.click(ox + (EDIT[0] + EDIT[2]) // 2, oy + (EDIT[1] + EDIT[3]) // 2)
+        x.tool(["xdotool", "type", "--delay", "5", "abc"])
+        x.key("ctrl+a", "ctrl+c")
+        x.click(ox + (BUTTON[0] + BUTTON[2]) // 2, oy + (BUTTON[1] + BUTTON[3]) // 2)
+        with xproto.XConnection(x.display) as c:
+            c.send_client_message(w, w, c.intern("WM_PROTOCOLS"),
+                                  [c.intern("WM_DELETE_WINDOW"), 0])
+        return True
+    except (AssertionError, RuntimeError, ConnectionError, OSError,
+            subprocess.TimeoutExpired):
+        return False  # the window went away under the tools: the program ended
+
+
+def run_through_proxy(x, drive=session, **cut):
+    with XProxy(x.display, **cut) as proxy:
+        proc = subprocess.Popen([Program.binary], env=x.env({"DISPLAY": proxy.display}),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE)
+        closed = drive(x, proc)
+        try:
+            _, err = proc.communicate(timeout=EXIT_TIMEOUT)
+            code = proc.returncode
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            _, err = proc.communicate()
+            code = "hang"
+        return Run(code, err.decode(errors="replace"), closed, proxy.requests,
+                   proxy.cut), proxy.display
+
+
+class Sweep:
+    """Runs at many cut points over a few X servers at once."""
+
+    def __init__(self, wm):
+        self.wm = wm
+
+    def __enter__(self):
+        self.sessions = queue.Queue()
+        self.opened = []
+        try:
+            for _ in range(WORKERS):
+                s = XSession(wm=self.wm).__enter__()
+                self.opened.append(s)
+                self.sessions.put(s)
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        for s in self.opened:
+            s.stop()
+
+    def run(self, cuts):
+        """cuts: XProxy keyword arguments for each run; yields (cut, run, display)."""
+        def one(cut):
+            s = self.sessions.get()
+            try:
+                return (cut,) + run_through_proxy(s, **cut)
+            finally:
+                self.sessions.put(s)
+        with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
+            yield from pool.map(one, cuts)
+
+
+class CutConnection(unittest.TestCase):
+    def sweep(self, wm, name, cuts):
+        faults = []
+        kinds = collections.Counter()
+        with Sweep(wm) as sweep:
+            for cut, run, display in sweep.run(cuts):
+                kinds[run.kind()] += 1
+                fault = run.fault(display)
+                if fault:
+                    faults.append("%s: %s (stderr %r)" % (cut, fault, run.stderr[:300]))
+        print("\n%s: %d cut points" % (name, len(cuts)))
+        for kind, n in kinds.most_common():
+            print("  %4d  %s" % (n, kind))
+        self.assertEqual(faults, [], "%d of %d runs ended badly" % (len(faults), len(cuts)))
+        return kinds
+
+    def requests_of_a_session(self, wm):
+        """How many requests a whole session makes (the most of two runs:
+        the caret's blinking makes it vary a little)."""
+        with XSession(wm=wm) as x:
+            runs = [run_through_proxy(x)[0] for _ in range(2)]
+        for r in runs:
+            self.assertEqual((r.code, r.stderr, r.closed), (0, "", True), "an uncut session")
+        return max(r.requests for r in runs)
+
+    def test_cut_after_every_request(self):
+        total = self.requests_of_a_session(wm=False)
+        self.assertGreater(total, 50)
+        # Every cut point of the session, and a few past its end, where no
+        # cut comes and the session is done: both ways of cutting.
+        points = range(0, total + 5)
+        rows = [
+            ("closed both ways", [{"cut_after_requests": n} for n in points]),
+            ("the client's writes refused first",
+             [{"cut_after_requests": n, "half_close": True} for n in points]),
+        ]
+        for name, cuts in rows:
+            with self.subTest(name):
+                kinds = self.sweep(False, "without a window manager, " + name, cuts)
+                self.assertGreater(kinds["exit 0, session done"], 0, "the last points cut nothing")
+
+    def test_cut_under_openbox(self):
+        total = self.requests_of_a_session(wm=True)
+        self.sweep(True, "under openbox, every third request",
+                   [{"cut_after_requests": n} for n in range(0, total + 5, 3)])
+
+    def test_cut_inside_a_request(self):
+        # Every byte of the connection setup and the first requests, then
+        # points spread over the rest: cuts in the middle of a message.
+        points = sorted(set(list(range(0, 120)) + [int(120 * 1.07 ** k) for k in range(70)]))
+        self.sweep(False, "after N bytes", [{"cut_after_bytes": n} for n in points])
+
+
+class ServerKilled(unittest.TestCase):
+    def test_server_killed_early_in_start_up(self):
+        faults = []
+        kinds = collections.Counter()
+        delays = [0, 0.002, 0.005, 0.01, 0.015, 0.02] * 2
+        for delay in delays:
+            x = XSession(wm=False)
+            try:
+                x.start()
+                p = x.start_program()
+                time.sleep(delay)
+                x.kill_server()
+                try:
+                    code = p.wait(EXIT_TIMEOUT)
+                except Timeout:
+                    code = "hang"
+                run = Run(code, p.stderr(), False, 0, True)
+                kinds[run.kind()] += 1
+                fault = run.fault(x.display)
+                if fault:
+                    faults.append("killed after %.3f s: %s (%r)" % (delay, fault, p.stderr()))
+            finally:
+                x.stop()
+        print("\nserver killed 0-20 ms after start, %d runs:" % len(delays))
+        for kind, n in kinds.most_common():
+            print("  %4d  %s" % (n, kind))
+        self.assertEqual(faults, [])
+
+
+# The INCR transfer of ICCCM 2.7.2, from the owner's side.
+PROPERTY_NOTIFY = 28
+PROPERTY_DELETE = 1
+
+
+class IncrOwner:
+    """Owns CLIPBOARD and hands the text over in pieces, one each time the
+    requestor deletes the last; pieces_before says how many go before
+    cut() is called, after which one more is written (to make the
+    requestor read and answer)."""
+
+    def __init__(self, display, text, piece=1000):
+        self.c = xproto.XConnection(display)
+        self.text, self.piece = text, piece
+        self.window = self.c.create_window()
+        self.clipboard = self.c.intern("CLIPBOARD")
+        self.incr = self.c.intern("INCR")
+        self.c.set_selection_owner(self.window, self.clipboard)
+
+    def close(self):
+        try:
+            self.c.close()
+        except OSError:
+            pass
+
+    def serve(self, pieces_before, cut):
+        request = self.c.next_event({xproto.SELECTION_REQUEST}, 10)
+        if request is None:
+            raise AssertionError("no SelectionRequest: the paste was not asked for")
+        t, _, requestor, selection, target, prop = struct.unpack_from("<IIIIII", request, 4)
+        self.c.listen(requestor, xproto.PROPERTY_CHANGE_MASK)
+        self.c.change_property(requestor, prop, self.incr, 32, [len(self.text)])
+        self.c.send_selection_notify(requestor, selection, target, prop, t)
+        at = 0
+        for n in range(pieces_before + 1):
+            if not self.deleted(requestor, prop):
+                raise AssertionError("the requestor stopped taking pieces after %d" % n)
+            if n == pieces_before:
+                cut()
+            self.c.change_property(requestor, prop, target, 8,
+                                   self.text[at:at + self.piece])
+            at += self.piece
+
+    def deleted(self, window, prop):
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            e = self.c.next_event({PROPERTY_NOTIFY}, deadline - time.monotonic())
+            if e is None:
+                return False
+            w, atom = struct.unpack_from("<II", e, 4)
+            if w == window and atom == prop and e[16] == PROPERTY_DELETE:
+                return True
+        return False
+
+
+class ServerGoneDuringIncrPaste(unittest.TestCase):
+    def paste(self, x, display, cut):
+        """Starts the program on display, pastes a large text into its edit
+        box by INCR, and calls cut after a few pieces; returns the run."""
+        proc = subprocess.Popen([Program.binary], env=x.env({"DISPLAY": display}),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE)
+        try:
+            w = find_window(x, proc)
+            self.assertIsNotNone(w, "the window appears")
+            x.tool(["xdotool", "windowfocus", "--sync", str(w)])
+            ox, oy = x.client_origin(w)
+            x.click(ox + (EDIT[0] + EDIT[2]) // 2, oy + (EDIT[1] + EDIT[3]) // 2)
+            owner = IncrOwner(x.display, b"x" * 20000)
+            try:
+                x.key("ctrl+v")
+                owner.serve(3, cut)
+            except (ConnectionError, OSError):
+                pass  # the owner's own connection went with the server
+            finally:
+                owner.close()
+            _, err = proc.communicate(timeout=EXIT_TIMEOUT)
+            return Run(proc.returncode, err.decode(errors="replace"), False, 0, True)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+            proc.communicate()
+
+    def test_server_stops_reading_mid_transfer(self):
+        # The program reads the next piece's notice, then writes its request
+        # for the piece into a connection whose other end no longer reads:
+        # EPIPE, not SIGPIPE, and the one line.
+        with XSession(wm=False) as x, XProxy(x.display, half_close=True, linger=2.0) as proxy:
+            run = self.paste(x, proxy.display, proxy.cut_now)
+            self.assertIsNone(run.fault(proxy.display), run.stderr)
+            self.assertEqual(run.code, 1)
+
+    def test_server_killed_mid_transfer(self):
+        kinds = collections.Counter()
+        for trial in range(5):
+            with self.subTest(trial=trial), XSession(wm=False) as x:
+                run = self.paste(x, x.display, x.kill_server)
+                kinds[run.kind()] += 1
+                self.assertIsNone(run.fault(x.display), run.stderr)
+                self.assertEqual(run.code, 1)
+        print("\nserver killed during an INCR paste: %s" % dict(kinds))
+
+
+if __name__ == "__main__":
+    main()

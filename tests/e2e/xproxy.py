@@ -1,0 +1,243 @@
+"""A proxy between the program and the X server that cuts the connection
+where the test says: after N requests from the client (its connection setup
+counts as the first), after N bytes, or when told. It listens on a display
+number of its own (with a lock file, as X servers keep, so that no server
+started meanwhile takes the number) and forwards to the real server's
+socket. A cut either closes both directions, as a server that dies does, or
+first stops reading from the client only, so that the client's next write
+meets a peer that has stopped reading: the write that raises SIGPIPE."""
+
+import os
+import select
+import socket
+import struct
+import threading
+import time
+
+
+def free_display():
+    """A display number with neither socket nor lock, and its lock taken."""
+    for n in range(400, 1000):
+        lock = "/tmp/.X%d-lock" % n
+        if os.path.exists("/tmp/.X11-unix/X%d" % n):
+            continue
+        try:
+            fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+        except FileExistsError:
+            continue
+        os.write(fd, b"%10d\n" % os.getpid())
+        os.close(fd)
+        return n
+    raise AssertionError("no free display number")
+
+
+class ClientStream:
+    """Splits what the client sends into its messages: the connection setup,
+    then requests (in the BIG-REQUESTS form too, whose 16-bit length is 0
+    and a 32-bit one follows)."""
+
+    def __init__(self):
+        self.buffer = b""
+        self.setup_done = False
+        self.little = True
+
+    def ends(self, data):
+        """Offsets in data just after each message that data completes."""
+        held = len(self.buffer)  # bytes of an unfinished message from before
+        self.buffer += data
+        ends = []
+        at = 0
+        while True:
+            size = self._size(self.buffer[at:])
+            if size is None or at + size > len(self.buffer):
+                break
+            at += size
+            self.setup_done = True
+            ends.append(at - held)
+        self.buffer = self.buffer[at:]
+        return ends
+
+    def _size(self, b):
+        if not self.setup_done:
+            if len(b) < 12:
+                return None
+            self.little = b[0] == 0x6C
+            fmt = "<" if self.little else ">"
+            name, data = struct.unpack_from(fmt + "HH", b, 6)
+            return 12 + name + (-name % 4) + data + (-data % 4)
+        if len(b) < 4:
+            return None
+        fmt = "<" if self.little else ">"
+        length = struct.unpack_from(fmt + "H", b, 2)[0]
+        if length == 0:
+            if len(b) < 8:
+                return None
+            length = struct.unpack_from(fmt + "I", b, 4)[0]
+        return 4 * max(length, 1)
+
+
+class XProxy:
+    """Forwards one display to another; cut_after_requests or
+    cut_after_bytes (None: never) say where the first connection is cut, and
+    half_close how. requests counts what went through, for a first run that
+    finds how many a session makes."""
+
+    def __init__(self, server_display, cut_after_requests=None, cut_after_bytes=None,
+                 half_close=False, linger=0.5):
+        self.server_path = "/tmp/.X11-unix/X%d" % int(server_display.lstrip(":").split(".")[0])
+        self.cut_after_requests = cut_after_requests
+        self.cut_after_bytes = cut_after_bytes
+        self.half_close = half_close
+        self.linger = linger  # how long a half-closed connection stays before it closes
+        self.requests = 0
+        self.bytes = 0
+        self.cut = False
+        self._cut_now = threading.Event()
+        self._cut_done = threading.Event()
+        self._stop = threading.Event()
+        self.number = free_display()
+        self.display = ":%d" % self.number
+        self.path = "/tmp/.X11-unix/X%d" % self.number
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(self.path)
+        self.listener.listen(4)
+        self.wake_r, self.wake_w = os.pipe()
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self._stop.set()
+        os.write(self.wake_w, b"x")
+        self.thread.join(10)
+        self.listener.close()
+        os.close(self.wake_r)
+        os.close(self.wake_w)
+        for p in (self.path, "/tmp/.X%d-lock" % self.number):
+            try:
+                os.unlink(p)
+            except FileNotFoundError:
+                pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def cut_now(self):
+        """Cuts the connection (half_close says how) and returns once it is cut."""
+        self._cut_done.clear()
+        self._cut_now.set()
+        os.write(self.wake_w, b"x")
+        if not self._cut_done.wait(5):
+            raise AssertionError("the proxy did not cut")
+
+    # The forwarding loop: one thread, one select over everything.
+
+    def _run(self):
+        pairs = []  # [client, server, stream, first, half_closed_at]
+        try:
+            while not self._stop.is_set():
+                rlist = [self.listener, self.wake_r]
+                for client, server, _, _, half in pairs:
+                    if half is None:
+                        rlist.append(client)
+                    rlist.append(server)
+                timeout = None
+                if any(p[4] is not None for p in pairs):
+                    timeout = 0.05
+                ready = select.select(rlist, [], [], timeout)[0]
+                now = time.monotonic()
+                if self.wake_r in ready:
+                    os.read(self.wake_r, 64)
+                if self._cut_now.is_set():
+                    self._cut_now.clear()
+                    for p in list(pairs):
+                        if p[3]:
+                            self._cut(p, pairs, now)
+                    self._cut_done.set()
+                if self.listener in ready:
+                    client, _ = self.listener.accept()
+                    server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                    server.connect(self.server_path)
+                    first = not any(p[3] for p in pairs) and not self.cut
+                    pair = [client, server, ClientStream(), first, None]
+                    pairs.append(pair)
+                    if first and self._limit_reached():
+                        self._cut(pair, pairs, now)
+                for p in list(pairs):
+                    client, server, stream, first, half = p
+                    if p not in pairs:
+                        continue
+                    if half is not None:
+                        if now - half >= self.linger:
+                            self._drop(p, pairs)
+                            continue
+                    if server in ready:
+                        data = _recv(server)
+                        if not data:
+                            self._drop(p, pairs)
+                            continue
+                        try:
+                            client.sendall(data)
+                        except OSError:
+                            self._drop(p, pairs)
+                            continue
+                    if half is None and client in ready:
+                        data = _recv(client)
+                        if not data:
+                            self._drop(p, pairs)
+                            continue
+                        if first:
+                            data = self._count(stream, data)
+                        if data:
+                            server.sendall(data)
+                        if first and self._limit_reached():
+                            self._cut(p, pairs, now)
+        finally:
+            for p in pairs:
+                for s in p[:2]:
+                    s.close()
+
+    def _count(self, stream, data):
+        """What of data goes through before the cut, counting as it goes."""
+        keep = len(data)
+        if self.cut_after_bytes is not None:
+            keep = min(keep, self.cut_after_bytes - self.bytes)
+        ends = [e for e in stream.ends(data) if e <= keep]
+        if self.cut_after_requests is not None:
+            left = self.cut_after_requests - self.requests
+            if len(ends) >= left:
+                keep = ends[left - 1] if left > 0 else 0
+                ends = ends[:left]
+        self.requests += len(ends)
+        self.bytes += keep
+        return data[:keep]
+
+    def _limit_reached(self):
+        return ((self.cut_after_requests is not None and self.requests >= self.cut_after_requests)
+                or (self.cut_after_bytes is not None and self.bytes >= self.cut_after_bytes))
+
+    def _cut(self, pair, pairs, now):
+        self.cut = True
+        if self.half_close:
+            # The client may still read what the server says, but whatever it
+            # writes from now on meets a closed reader.
+            pair[0].shutdown(socket.SHUT_RD)
+            pair[4] = now
+        else:
+            self._drop(pair, pairs)
+
+    def _drop(self, pair, pairs):
+        for s in pair[:2]:
+            s.close()
+        pairs.remove(pair)
+
+
+def _recv(sock):
+    try:
+        return sock.recv(65536)
+    except OSError:
+        return b""
+
+

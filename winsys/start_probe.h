@@ -1,0 +1,24 @@
+// Whether the process has room to get as far as its first paint, asked
+// before the display opens. Pango loads fonts on threads of its own, and GLib
+// aborts the process when one cannot start, as fontconfig crashes when an
+// allocation fails; so a tight address-space limit has to be found here,
+// while failing is still one line and exit 1.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace winsys {
+
+// Address space the first paint needs beyond what is mapped when the display
+// opens, besides the font threads' stacks: fonts, shaping, the window's
+// buffers, Xlib's. Measured at some 27 MB on Debian 12 with DejaVu Sans
+// and some 31 MB with the 100-odd fonts of a small desktop; asked for with a margin.
+inline constexpr size_t start_reserve_bytes = size_t{40} << 20;
+
+// True when nothing limits the address space, or when two threads (as many
+// as pango runs at once) and a mapping of start_reserve_bytes could be had
+// together. Otherwise false, with error one line on what is missing.
+bool probe_start_resources(std::string& error);
+
+} // namespace winsys
