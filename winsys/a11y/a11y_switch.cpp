@@ -81,9 +81,9 @@ void A11ySwitch::connected(GObject*, GAsyncResult* result, gpointer data)
     self->m_subscription = g_dbus_connection_signal_subscribe(
         bus, bus_name, "org.freedesktop.DBus.Properties", "PropertiesChanged", bus_path,
         status_iface, G_DBUS_SIGNAL_FLAGS_NONE, &A11ySwitch::properties_changed, self, nullptr);
-    self->m_name_watch = g_bus_watch_name_on_connection(bus, bus_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                        &A11ySwitch::owner_appeared,
-                                                        &A11ySwitch::owner_vanished, self, nullptr);
+    self->m_name_watch = g_bus_watch_name_on_connection(
+        bus, bus_name, G_BUS_NAME_WATCHER_FLAGS_NONE, &A11ySwitch::owner_appeared,
+        &A11ySwitch::owner_vanished, self, nullptr);
     g_main_context_pop_thread_default(self->m_pump.context());
 }
 

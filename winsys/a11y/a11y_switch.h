@@ -46,7 +46,6 @@ private:
     bool m_enabled = false;       // IsEnabled
     bool m_screen_reader = false; // ScreenReaderEnabled
     bool m_wanted = false;        // what we last told on_address
-    unsigned m_asking = 0;        // GetAddress calls under way, newest first
 };
 
 } // namespace winsys::a11y

@@ -37,25 +37,44 @@ std::uint32_t keysym_of(KeyFact const& k)
             return 0x1000000 + c; // the Unicode keysyms
     }
     switch (k.virtual_key) {
-    case VK_BACK: return 0xff08;
-    case VK_TAB: return 0xff09;
-    case VK_RETURN: return 0xff0d;
-    case VK_ESCAPE: return 0xff1b;
-    case VK_HOME: return 0xff50;
-    case VK_LEFT: return 0xff51;
-    case VK_UP: return 0xff52;
-    case VK_RIGHT: return 0xff53;
-    case VK_DOWN: return 0xff54;
-    case VK_PRIOR: return 0xff55;
-    case VK_NEXT: return 0xff56;
-    case VK_END: return 0xff57;
-    case VK_INSERT: return 0xff63;
-    case VK_APPS: return 0xff67;
-    case VK_DELETE: return 0xffff;
-    case VK_SHIFT: return 0xffe1;
-    case VK_CONTROL: return 0xffe3;
-    case VK_MENU: return 0xffe9;
-    case VK_SPACE: return 0x20;
+    case VK_BACK:
+        return 0xff08;
+    case VK_TAB:
+        return 0xff09;
+    case VK_RETURN:
+        return 0xff0d;
+    case VK_ESCAPE:
+        return 0xff1b;
+    case VK_HOME:
+        return 0xff50;
+    case VK_LEFT:
+        return 0xff51;
+    case VK_UP:
+        return 0xff52;
+    case VK_RIGHT:
+        return 0xff53;
+    case VK_DOWN:
+        return 0xff54;
+    case VK_PRIOR:
+        return 0xff55;
+    case VK_NEXT:
+        return 0xff56;
+    case VK_END:
+        return 0xff57;
+    case VK_INSERT:
+        return 0xff63;
+    case VK_APPS:
+        return 0xff67;
+    case VK_DELETE:
+        return 0xffff;
+    case VK_SHIFT:
+        return 0xffe1;
+    case VK_CONTROL:
+        return 0xffe3;
+    case VK_MENU:
+        return 0xffe9;
+    case VK_SPACE:
+        return 0x20;
     }
     if (k.virtual_key >= VK_F1 && k.virtual_key < VK_F1 + 24)
         return 0xffbe + static_cast<std::uint32_t>(k.virtual_key - VK_F1);
@@ -101,8 +120,8 @@ struct EventEmitter::EditFollower final : EditListener {
             emitter.emit(hwnd, object_events, "TextSelectionChanged", "", 0, 0,
                          g_variant_new_int32(0));
         had_selection = selection;
-        emitter.emit(hwnd, object_events, "TextCaretMoved", "", static_cast<int>(caret.character), 0,
-                     g_variant_new_int32(0));
+        emitter.emit(hwnd, object_events, "TextCaretMoved", "", static_cast<int>(caret.character),
+                     0, g_variant_new_int32(0));
     }
 };
 
@@ -136,10 +155,9 @@ void EventEmitter::emit(HWND hwnd, const char* iface, const char* member, const 
                         int detail1, int detail2, GVariant* any)
 {
     GVariant* properties = g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0);
-    g_dbus_connection_emit_signal(m_bus, nullptr, path_of(hwnd).c_str(), iface, member,
-                                  g_variant_new("(siiv@a{sv})", detail, detail1, detail2, any,
-                                                properties),
-                                  nullptr);
+    g_dbus_connection_emit_signal(
+        m_bus, nullptr, path_of(hwnd).c_str(), iface, member,
+        g_variant_new("(siiv@a{sv})", detail, detail1, detail2, any, properties), nullptr);
     m_sent();
 }
 
@@ -163,7 +181,8 @@ void EventEmitter::text_set(HWND hwnd, std::string_view before)
             emit(hwnd, object_events, "TextChanged", "insert", 0,
                  static_cast<int>(character_count(after)), string_value(after));
     }
-    emit(hwnd, object_events, "PropertyChange", "accessible-name", 0, 0, string_value(name_of(hwnd)));
+    emit(hwnd, object_events, "PropertyChange", "accessible-name", 0, 0,
+         string_value(name_of(hwnd)));
 }
 
 void EventEmitter::focus_moved(HWND lost, HWND gained)
@@ -190,14 +209,13 @@ void EventEmitter::activation_changed(HWND top, bool active)
 void EventEmitter::key(HWND, KeyFact const& k)
 {
     // X's modifier mask: Shift, Control, Mod1 (Alt).
-    guint16 modifiers = ((k.modifiers & mod_shift) ? 1 : 0) | ((k.modifiers & mod_control) ? 4 : 0) |
-                        ((k.modifiers & mod_alt) ? 8 : 0);
+    guint16 modifiers = ((k.modifiers & mod_shift) ? 1 : 0) |
+                        ((k.modifiers & mod_control) ? 4 : 0) | ((k.modifiers & mod_alt) ? 8 : 0);
     std::string text(k.text);
     bool is_text = !text.empty() && g_unichar_isprint(g_utf8_get_char(text.c_str()));
-    GVariant* event = g_variant_new("((uinnisb))", k.down ? 0u : 1u,
-                                    static_cast<gint32>(keysym_of(k)), static_cast<gint16>(0),
-                                    static_cast<gint16>(modifiers),
-                                    static_cast<gint32>(k.timestamp), text.c_str(), is_text);
+    GVariant* event = g_variant_new(
+        "((uinnisb))", k.down ? 0u : 1u, static_cast<gint32>(keysym_of(k)), static_cast<gint16>(0),
+        static_cast<gint16>(modifiers), static_cast<gint32>(k.timestamp), text.c_str(), is_text);
     // FIXME: the controller's answer (whether a listener consumed the key) is
     // not waited for, so a screen reader cannot swallow a key it binds; the
     // loop must never block on another process.

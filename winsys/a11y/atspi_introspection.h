@@ -16,5 +16,6 @@ inline constexpr const char* component_iface = "org.a11y.atspi.Component";
 inline constexpr const char* text_iface = "org.a11y.atspi.Text";
 inline constexpr const char* editable_text_iface = "org.a11y.atspi.EditableText";
 inline constexpr const char* action_iface = "org.a11y.atspi.Action";
+inline constexpr const char* cache_iface = "org.a11y.atspi.Cache";
 
 } // namespace winsys::a11y

@@ -142,8 +142,8 @@ struct Dispatch {
                                                 const gchar* iface, const gchar* node,
                                                 gpointer* out_data, gpointer data)
     {
-        static const GDBusInterfaceVTable vtable = {&Dispatch::method, &Dispatch::get_property,
-                                                    &Dispatch::set_property, {}};
+        static const GDBusInterfaceVTable vtable = {
+            &Dispatch::method, &Dispatch::get_property, &Dispatch::set_property, {}};
         if (!node)
             return nullptr;
         bool root = false;
@@ -219,6 +219,15 @@ struct Dispatch {
 
     // ---- Methods ----
 
+    static void empty_cache(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                            const gchar*, GVariant*, GDBusMethodInvocation* call, gpointer)
+    {
+        g_dbus_method_invocation_return_value(
+            call, g_variant_new(
+                      "(@a((so)(so)(so)iiassusau))",
+                      g_variant_new_array(G_VARIANT_TYPE("((so)(so)(so)iiassusau)"), nullptr, 0)));
+    }
+
     static void method(GDBusConnection*, const gchar*, const gchar* path, const gchar* iface,
                        const gchar* method, GVariant* args, GDBusMethodInvocation* call,
                        gpointer data)
@@ -273,7 +282,8 @@ struct Dispatch {
                 return g_variant_new("(i)", -1);
             auto siblings = children_of(parent_of(hwnd));
             auto it = std::find(siblings.begin(), siblings.end(), hwnd);
-            return g_variant_new("(i)", it == siblings.end() ? -1 : static_cast<gint32>(it - siblings.begin()));
+            return g_variant_new(
+                "(i)", it == siblings.end() ? -1 : static_cast<gint32>(it - siblings.begin()));
         }
         if (m == "GetRelationSet")
             return g_variant_new("(a(ua(so)))", nullptr);
@@ -392,8 +402,8 @@ struct Dispatch {
             g_variant_get(args, "(i)", &offset);
             if (offset < 0 || offset >= n)
                 return g_variant_new("(i)", 0);
-            return g_variant_new("(i)", static_cast<gint32>(
-                                            g_utf8_get_char(text.c_str() + byte_offset(text, offset))));
+            return g_variant_new("(i)", static_cast<gint32>(g_utf8_get_char(
+                                            text.c_str() + byte_offset(text, offset))));
         }
         if (m == "GetAttributeValue")
             return g_variant_new("(s)", "");
@@ -441,9 +451,9 @@ struct Dispatch {
             g_variant_get(args, "(i)", &i);
             if (!model || !model->has_selection() || i != 0)
                 return g_variant_new("(ii)", 0, 0);
-            return g_variant_new("(ii)",
-                                 static_cast<gint32>(character_offset(text, model->selection_start())),
-                                 static_cast<gint32>(character_offset(text, model->selection_end())));
+            return g_variant_new(
+                "(ii)", static_cast<gint32>(character_offset(text, model->selection_start())),
+                static_cast<gint32>(character_offset(text, model->selection_end())));
         }
         if (!model) // changing the selection or the caret: the edit box only
             return m == "SetCaretOffset" || m == "AddSelection" || m == "RemoveSelection" ||
@@ -556,17 +566,24 @@ struct Dispatch {
 
 AccessibleObjects::AccessibleObjects(GDBusConnection* bus) : m_bus(bus)
 {
-    static const GDBusSubtreeVTable vtable = {&Dispatch::enumerate, &Dispatch::introspect,
-                                              &Dispatch::dispatch, {}};
+    static const GDBusSubtreeVTable vtable = {
+        &Dispatch::enumerate, &Dispatch::introspect, &Dispatch::dispatch, {}};
     m_registration = g_dbus_connection_register_subtree(
         bus, subtree_path, &vtable, G_DBUS_SUBTREE_FLAGS_DISPATCH_TO_UNENUMERATED_NODES, this,
         nullptr, nullptr);
+    // Clients ask for a cache of the whole tree first; an empty one makes
+    // them read each object when they need it, which is always current.
+    static const GDBusInterfaceVTable cache = {&Dispatch::empty_cache, nullptr, nullptr, {}};
+    m_cache = g_dbus_connection_register_object(
+        bus, "/org/a11y/atspi/cache", interface_info(cache_iface), &cache, this, nullptr, nullptr);
 }
 
 AccessibleObjects::~AccessibleObjects()
 {
     if (m_registration)
         g_dbus_connection_unregister_subtree(m_bus, m_registration);
+    if (m_cache)
+        g_dbus_connection_unregister_object(m_bus, m_cache);
 }
 
 void AccessibleObjects::set_parent(std::string bus_name, std::string path)

@@ -26,6 +26,7 @@ private:
     friend struct Dispatch;
     GDBusConnection* m_bus;
     guint m_registration = 0;
+    guint m_cache = 0; // an empty cache: clients then ask each object itself
     std::string m_parent_bus;
     std::string m_parent_path = "/org/a11y/atspi/null";
     int m_app_id = 0; // the registry gives it through the Id property

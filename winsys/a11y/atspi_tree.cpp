@@ -100,7 +100,8 @@ HWND window_at(std::string const& path, bool& is_root)
     std::string number = path.substr(std::string(path_prefix).size());
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
         return nullptr;
-    auto hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(number.c_str(), nullptr, 10)));
+    auto hwnd = reinterpret_cast<HWND>(
+        static_cast<std::uintptr_t>(std::strtoull(number.c_str(), nullptr, 10)));
     return IsWindow(hwnd) && in_tree(hwnd) ? hwnd : nullptr;
 }
 

@@ -35,7 +35,7 @@ private:
     int m_timer_fd = -1;
     bool m_scheduled = false;
     bool m_running = false;
-    std::vector<GPollFD> m_fds;  // as the context asked for them last
+    std::vector<GPollFD> m_fds; // as the context asked for them last
     std::vector<int> m_watched; // what we gave watch_fd
 };
 

@@ -97,8 +97,15 @@ RECT EditView::formatting_rect() const
 
 RECT EditView::character_box(size_t index) const
 {
-    index = std::min(index, m_model.text().size());
-    size_t end = m_layout.cluster_end(index == m_model.text().size() ? index : index + 1);
+    std::string const& text = m_model.text();
+    index = m_layout.cluster_start(std::min(index, text.size()));
+    // Past the character's last byte, then on to the end of its cluster.
+    size_t next = index;
+    if (next < text.size())
+        ++next;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+        ++next;
+    size_t end = m_layout.cluster_end(next);
     int x0 = margin + m_layout.x_of(index);
     int x1 = margin + m_layout.x_of(end);
     int top = text_top();
