@@ -289,7 +289,10 @@ class ScreenReaderOn(unittest.TestCase):
         self.assertIn("focused", self.states(self.button))
 
         # A real click copies the same way, and the old text is told gone.
-        self.x.focus_edit(self.w)
+        # (Into the box away from the first click: there it would be a
+        # double click, which selects the word.)
+        self.x.click_client(self.w, EDIT[2] - 10, (EDIT[1] + EDIT[3]) // 2)
+        self.until(lambda: "focused" in self.states(self.edit), what="the edit box's focus")
         self.x.type("d")
         self.until(lambda: self.text(self.edit) == "abcd", what="the typed letter")
         del self.events[:]
