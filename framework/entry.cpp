@@ -9,6 +9,7 @@
 #include "framework/diagnostics_settings.h"
 #include "framework/win_app.h"
 #include "framework/wnd.h"
+#include "winsys/a11y/a11y.h"
 #include "winsys/api.h"
 
 namespace corda {
@@ -73,6 +74,9 @@ int corda_main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
         return 1;
     }
+    // Screen readers find the windows once it is asked for; until the first
+    // paint this does nothing at all.
+    winsys::start_accessibility();
     app->begin_run(name, join_arguments(argc, argv), winsys::startup_show_command());
 
     if (!app->InitInstance()) {

@@ -6,6 +6,7 @@
 // one home, Window::text, whatever the class.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "winsys/internal.h"
 #include "winsys/text_codec.h"
@@ -76,7 +77,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         // touched again.
         if (w->control && w->control->set_text(utf8))
             return TRUE;
-        w->text = utf8;
+        std::string before = std::exchange(w->text, std::string(utf8));
+        tell_observers([&](Observer& o) { o.text_set(hwnd, before); });
+        if (!(w = find(hwnd)))
+            return TRUE;
         if (w->is_top_level())
             state().display->set_title(w->top, w->text);
         else

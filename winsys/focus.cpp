@@ -18,6 +18,7 @@ void set_focus(HWND hwnd)
     // The old window's handler may have moved the focus on; respect that.
     if (s.focus != hwnd)
         return;
+    tell_observers([&](Observer& o) { o.focus_moved(old, hwnd); });
     if (Window* w = find(hwnd))
         deliver(w, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
 }
@@ -31,7 +32,9 @@ void activate(Window* top, WORD how)
         deactivate(old);
     HWND hwnd = top->handle;
     s.active = hwnd;
-    deliver(top, WM_NCACTIVATE, TRUE, 0);
+    tell_observers([&](Observer& o) { o.activation_changed(hwnd, true); });
+    if (Window* w = find(hwnd))
+        deliver(w, WM_NCACTIVATE, TRUE, 0);
     if (Window* w = find(hwnd))
         deliver(w, WM_ACTIVATE, MAKEWPARAM(how, 0), 0);
 }
@@ -51,6 +54,9 @@ void deactivate(Window* top)
     };
     if (serves(s.capture))
         ReleaseCapture();
+    tell_observers([&](Observer& o) { o.activation_changed(hwnd, false); });
+    if (!(top = find(hwnd)))
+        return;
     deliver(top, WM_NCACTIVATE, FALSE, 0);
     if (Window* w = find(hwnd))
         deliver(w, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);

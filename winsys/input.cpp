@@ -213,6 +213,12 @@ void key(DisplayEvent const& e)
         s.key_text[serial] = e.text;
         caret_input_happened();
     }
+    // Before the key becomes a message, so that whoever forwards keys (to a
+    // screen reader) has them out before the window acts on them.
+    KeyFact fact{down, e.key, e.text, e.modifiers, e.repeat, e.timestamp};
+    tell_observers([&](Observer& o) { o.key(target, fact); });
+    if (!find(target))
+        return;
     post(target, msg, e.key, lp);
 }
 

@@ -18,6 +18,7 @@
 #include "winsys/api.h"
 #include "winsys/display.h"
 #include "winsys/menu.h"
+#include "winsys/observer.h"
 #include "winsys/show_plan.h"
 #include "winsys/testing.h"
 
@@ -146,6 +147,9 @@ struct State {
     // Watched file descriptors and their callbacks (winsys/loop.cpp).
     std::map<int, std::shared_ptr<std::function<void(short)>>> watches;
 
+    // Who follows the window system's facts (winsys/observer.cpp).
+    std::vector<Observer*> observers;
+
     // Popup menus by handle (winsys/menu.cpp).
     std::unordered_map<HMENU, std::unique_ptr<Menu>> menus;
 
@@ -221,6 +225,9 @@ void handle_fd_ready(DisplayEvent const&);
 // Showing: what SW_SHOWDEFAULT stands for, the start-up show command when
 // there is one (quietly: startup_show_command has warned about a bad one).
 int default_show_command();
+
+// Observers: calls each one still added (winsys/observer.cpp).
+void tell_observers(std::function<void(Observer&)> const&);
 
 // Controls.
 void register_standard_classes();

@@ -136,8 +136,10 @@ void paint_top_level(Window* top)
             }
             cairo_rectangle_int_t e;
             cairo_region_get_extents(dirty, &e);
-            if (find(hwnd))
+            if (find(hwnd)) {
                 s.display->end_paint(id, {e.x, e.y, e.x + e.width, e.y + e.height});
+                tell_observers([&](Observer& o) { o.painted(hwnd); });
+            }
         }
     }
     cairo_region_destroy(dirty);

@@ -43,6 +43,9 @@ void close_display()
 {
     if (!has_state())
         return;
+    // Observers first, while everything they follow is still there.
+    tell_observers([](Observer& o) { o.closing(); });
+    state().observers.clear();
     // Other threads find nothing to wake from now on.
     detach_work_queue();
     State& s = state();

@@ -252,6 +252,7 @@ static void destroy_tree(Window* w)
 {
     HWND hwnd = w->handle;
     w->destroying = true;
+    tell_observers([&](Observer& o) { o.window_destroying(hwnd); });
     forget_window(hwnd);
     deliver(w, WM_DESTROY, 0, 0);
     // Children go in creation order; each one is gone before the next starts.

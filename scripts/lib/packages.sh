@@ -12,6 +12,9 @@ package_packages=(dpkg-dev binutils lintian file)
 install_test_packages=(desktop-file-utils appstream groff-base mandoc man-db)
 x11_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick)
 test_packages=(libgtest-dev python3 xclip x11-xserver-utils)
+# Screen readers' side: a session bus, the accessibility bus and registry,
+# and pyatspi to read the program as they do.
+test_packages+=(dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi)
 # The benchmark's X server, paste source and instruction counter.
 bench_packages=(python3 xvfb xclip valgrind)
 # scripts/fuzz: clang, and libFuzzer with the sanitizers' run-time libraries.

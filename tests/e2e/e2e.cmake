@@ -35,3 +35,13 @@ if(WINSYS_X11 AND Python3_Interpreter_FOUND)
             $<TARGET_FILE:loop_probe>)
   set_tests_properties(e2e_loop PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 LABELS e2e)
 endif()
+
+# Screen readers: pyatspi is Debian's, so the test runs with Debian's Python
+# whichever Python the build found.
+find_program(VELMORA_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(WINSYS_X11 AND VELMORA_SYSTEM_PYTHON3)
+  add_test(NAME e2e_accessibility
+    COMMAND ${VELMORA_SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_accessibility.py
+            $<TARGET_FILE:velmora>)
+  set_tests_properties(e2e_accessibility PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS e2e)
+endif()

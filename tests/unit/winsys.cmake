@@ -33,3 +33,8 @@ gtest_discover_tests(display_choice_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_
 add_executable(conformance_test ${CMAKE_CURRENT_LIST_DIR}/conformance_test.cpp)
 target_link_libraries(conformance_test PRIVATE conformance GTest::gtest_main)
 gtest_discover_tests(conformance_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+
+# The accessibility bridge's character offsets and text boundaries.
+add_executable(text_offsets_test ${CMAKE_CURRENT_LIST_DIR}/text_offsets_test.cpp)
+target_link_libraries(text_offsets_test PRIVATE winsys_a11y GTest::gtest_main)
+gtest_discover_tests(text_offsets_test)

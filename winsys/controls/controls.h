@@ -1,6 +1,9 @@
 // The standard control classes: "BUTTON", "STATIC" and "EDIT".
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 #include "winsys/types.h"
 
 namespace winsys {
@@ -14,4 +17,9 @@ void notify_parent(HWND control, UINT code);
 // The text model of an edit box, for whoever follows its changes (an
 // accessibility bridge); null for any other window.
 EditModel* edit_model(HWND edit);
+// The edit box read and changed from outside, as edit_view.h says; false, or
+// 0, for any other window. Offsets are bytes of the text.
+bool edit_character_box(HWND edit, size_t index, RECT& client);
+size_t edit_index_at(HWND edit, POINT client);
+bool edit_replace(HWND edit, size_t from, size_t to, std::string_view utf8);
 } // namespace winsys

@@ -17,6 +17,28 @@ EditModel* edit_model(HWND hwnd)
     return view ? &view->model() : nullptr;
 }
 
+bool edit_character_box(HWND hwnd, size_t index, RECT& client)
+{
+    EditView* view = control_state<EditView>(hwnd);
+    if (view)
+        client = view->character_box(index);
+    return view != nullptr;
+}
+
+size_t edit_index_at(HWND hwnd, POINT client)
+{
+    EditView* view = control_state<EditView>(hwnd);
+    return view ? view->index_at_point(client) : 0;
+}
+
+bool edit_replace(HWND hwnd, size_t from, size_t to, std::string_view utf8)
+{
+    EditView* view = control_state<EditView>(hwnd);
+    if (view)
+        view->replace_range(from, to, utf8);
+    return view != nullptr;
+}
+
 LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (msg == WM_NCCREATE) {

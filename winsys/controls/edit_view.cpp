@@ -95,6 +95,33 @@ RECT EditView::formatting_rect() const
     return {r.left + margin, r.top, std::max(r.left + margin, r.right - margin), r.bottom};
 }
 
+RECT EditView::character_box(size_t index) const
+{
+    std::string const& text = m_model.text();
+    index = m_layout.cluster_start(std::min(index, text.size()));
+    // Past the character's last byte, then on to the end of its cluster.
+    size_t next = index;
+    if (next < text.size())
+        ++next;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+        ++next;
+    size_t end = m_layout.cluster_end(next);
+    int x0 = margin + m_layout.x_of(index);
+    int x1 = margin + m_layout.x_of(end);
+    int top = text_top();
+    return {std::min(x0, x1), top, std::max(x0, x1), top + line_height()};
+}
+
+size_t EditView::index_at_point(POINT p) const
+{
+    return m_layout.char_at(p.x - margin);
+}
+
+void EditView::replace_range(size_t from, size_t to, std::string_view text)
+{
+    edit(from, to, text, Source::edit);
+}
+
 int EditView::text_top() const
 {
     RECT r;

@@ -56,6 +56,14 @@ public:
     LRESULT get_selection(WPARAM start, LPARAM end) const;
     void select(long start, long end); // EM_SETSEL's meaning of -1
     RECT formatting_rect() const;
+    // For whoever reads the box from outside (an accessibility bridge):
+    // where the character at a byte offset is drawn, in client coordinates,
+    // and the byte offset of the character under a client point.
+    RECT character_box(size_t index) const;
+    size_t index_at_point(POINT) const;
+    // A change from outside, through the one change point: it is kept within
+    // the width limit and the parent is told, as for typing.
+    void replace_range(size_t from, size_t to, std::string_view text);
 
     // ControlState: WM_SETTEXT goes through the model like every change.
     bool set_text(std::string_view) override;

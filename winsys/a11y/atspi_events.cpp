@@ -1,0 +1,229 @@
+// Events from the window system's own facts. An edit box's changes come from
+// its model's listeners (one follower per box), so typing, pasting, undo and
+// the bridge's own EditableText calls are told alike; text set on any other
+// window comes from the observer. Offsets are characters.
+#include "winsys/a11y/atspi_events.h"
+
+#include "winsys/a11y/atspi_tree.h"
+#include "winsys/a11y/text_offsets.h"
+#include "winsys/api.h"
+#include "winsys/controls/controls.h"
+#include "winsys/controls/edit_model.h"
+#include "winsys/display.h"
+
+namespace winsys::a11y {
+
+namespace {
+
+constexpr const char* object_events = "org.a11y.atspi.Event.Object";
+constexpr const char* window_events = "org.a11y.atspi.Event.Window";
+
+GVariant* string_value(std::string_view s)
+{
+    return g_variant_new_string(std::string(s).c_str());
+}
+
+// X's keysym for a key, as the device event controller's listeners expect:
+// the character it types when it types one, else the key's own symbol.
+std::uint32_t keysym_of(KeyFact const& k)
+{
+    if (!k.text.empty() && g_utf8_strlen(k.text.data(), static_cast<gssize>(k.text.size())) == 1) {
+        gunichar c = g_utf8_get_char(k.text.data());
+        if (c >= 0x20 && c < 0x7f)
+            return c;
+        if (c >= 0xa0 && c < 0x100)
+            return c;
+        if (c >= 0x100)
+            return 0x1000000 + c; // the Unicode keysyms
+    }
+    switch (k.virtual_key) {
+    case VK_BACK:
+        return 0xff08;
+    case VK_TAB:
+        return 0xff09;
+    case VK_RETURN:
+        return 0xff0d;
+    case VK_ESCAPE:
+        return 0xff1b;
+    case VK_HOME:
+        return 0xff50;
+    case VK_LEFT:
+        return 0xff51;
+    case VK_UP:
+        return 0xff52;
+    case VK_RIGHT:
+        return 0xff53;
+    case VK_DOWN:
+        return 0xff54;
+    case VK_PRIOR:
+        return 0xff55;
+    case VK_NEXT:
+        return 0xff56;
+    case VK_END:
+        return 0xff57;
+    case VK_INSERT:
+        return 0xff63;
+    case VK_APPS:
+        return 0xff67;
+    case VK_DELETE:
+        return 0xffff;
+    case VK_SHIFT:
+        return 0xffe1;
+    case VK_CONTROL:
+        return 0xffe3;
+    case VK_MENU:
+        return 0xffe9;
+    case VK_SPACE:
+        return 0x20;
+    }
+    if (k.virtual_key >= VK_F1 && k.virtual_key < VK_F1 + 24)
+        return 0xffbe + static_cast<std::uint32_t>(k.virtual_key - VK_F1);
+    if ((k.virtual_key >= 'A' && k.virtual_key <= 'Z'))
+        return k.virtual_key + ('a' - 'A');
+    if (k.virtual_key >= '0' && k.virtual_key <= '9')
+        return k.virtual_key;
+    return 0;
+}
+
+} // namespace
+
+// Hears one edit box's model.
+struct EventEmitter::EditFollower final : EditListener {
+    EventEmitter& emitter;
+    HWND hwnd;
+    EditModel* model;
+    bool had_selection = false;
+
+    EditFollower(EventEmitter& e, HWND h, EditModel* m) : emitter(e), hwnd(h), model(m)
+    {
+        had_selection = model->has_selection();
+        model->add_listener(this);
+    }
+    ~EditFollower() { model->remove_listener(this); }
+
+    void text_changed(TextChange const& c) override
+    {
+        auto at = static_cast<int>(c.at.character);
+        if (!c.removed.empty())
+            emitter.emit(hwnd, object_events, "TextChanged", "delete", at,
+                         static_cast<int>(character_count(c.removed)), string_value(c.removed));
+        if (!c.inserted.empty())
+            emitter.emit(hwnd, object_events, "TextChanged", "insert", at,
+                         static_cast<int>(character_count(c.inserted)), string_value(c.inserted));
+    }
+
+    void selection_changed(TextPosition anchor, TextPosition caret) override
+    {
+        bool selection = anchor.byte != caret.byte;
+        // A selection appearing, changing or going is news; a bare caret move is not.
+        if (selection || had_selection)
+            emitter.emit(hwnd, object_events, "TextSelectionChanged", "", 0, 0,
+                         g_variant_new_int32(0));
+        had_selection = selection;
+        emitter.emit(hwnd, object_events, "TextCaretMoved", "", static_cast<int>(caret.character),
+                     0, g_variant_new_int32(0));
+    }
+};
+
+EventEmitter::EventEmitter(GDBusConnection* bus, std::function<void()> sent)
+    : m_bus(bus), m_sent(std::move(sent))
+{
+    add_observer(this);
+    follow_edit_boxes();
+}
+
+EventEmitter::~EventEmitter()
+{
+    remove_observer(this);
+    m_edits.clear();
+}
+
+void EventEmitter::follow_edit_boxes()
+{
+    std::vector<HWND> pending = children_of(nullptr);
+    while (!pending.empty()) {
+        HWND h = pending.back();
+        pending.pop_back();
+        if (EditModel* model = edit_model(h); model && !m_edits.count(h))
+            m_edits.emplace(h, std::make_unique<EditFollower>(*this, h, model));
+        for (HWND c : children_of(h))
+            pending.push_back(c);
+    }
+}
+
+void EventEmitter::emit(HWND hwnd, const char* iface, const char* member, const char* detail,
+                        int detail1, int detail2, GVariant* any)
+{
+    GVariant* properties = g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0);
+    g_dbus_connection_emit_signal(
+        m_bus, nullptr, path_of(hwnd).c_str(), iface, member,
+        g_variant_new("(siiv@a{sv})", detail, detail1, detail2, any, properties), nullptr);
+    m_sent();
+}
+
+void EventEmitter::window_destroying(HWND hwnd)
+{
+    m_edits.erase(hwnd);
+}
+
+void EventEmitter::text_set(HWND hwnd, std::string_view before)
+{
+    if (!IsWindow(hwnd))
+        return;
+    std::string after = text_of(hwnd);
+    if (kind_of(hwnd) != Kind::frame) {
+        // Told even when the text is the same, as it was set again: a screen
+        // reader then says the label's text after every copy.
+        if (!before.empty())
+            emit(hwnd, object_events, "TextChanged", "delete", 0,
+                 static_cast<int>(character_count(before)), string_value(before));
+        if (!after.empty())
+            emit(hwnd, object_events, "TextChanged", "insert", 0,
+                 static_cast<int>(character_count(after)), string_value(after));
+    }
+    emit(hwnd, object_events, "PropertyChange", "accessible-name", 0, 0,
+         string_value(name_of(hwnd)));
+}
+
+void EventEmitter::focus_moved(HWND lost, HWND gained)
+{
+    // The frame holding the focus itself is not news: it has no focused state.
+    if (lost && IsWindow(lost) && kind_of(lost) != Kind::frame)
+        emit(lost, object_events, "StateChanged", "focused", 0, 0, g_variant_new_int32(0));
+    if (gained && IsWindow(gained) && kind_of(gained) != Kind::frame) {
+        if (edit_model(gained) && !m_edits.count(gained))
+            follow_edit_boxes();
+        emit(gained, object_events, "StateChanged", "focused", 1, 0, g_variant_new_int32(0));
+    }
+}
+
+void EventEmitter::activation_changed(HWND top, bool active)
+{
+    if (kind_of(top) != Kind::frame || (GetWindowLongPtr(top, GWL_STYLE) & WS_POPUP))
+        return;
+    emit(top, object_events, "StateChanged", "active", active, 0, g_variant_new_int32(0));
+    emit(top, window_events, active ? "Activate" : "Deactivate", "", 0, 0,
+         string_value(name_of(top)));
+}
+
+void EventEmitter::key(HWND, KeyFact const& k)
+{
+    // X's modifier mask: Shift, Control, Mod1 (Alt).
+    guint16 modifiers = ((k.modifiers & mod_shift) ? 1 : 0) |
+                        ((k.modifiers & mod_control) ? 4 : 0) | ((k.modifiers & mod_alt) ? 8 : 0);
+    std::string text(k.text);
+    bool is_text = !text.empty() && g_unichar_isprint(g_utf8_get_char(text.c_str()));
+    GVariant* event = g_variant_new(
+        "((uinnisb))", k.down ? 0u : 1u, static_cast<gint32>(keysym_of(k)), static_cast<gint16>(0),
+        static_cast<gint16>(modifiers), static_cast<gint32>(k.timestamp), text.c_str(), is_text);
+    // FIXME: the controller's answer (whether a listener consumed the key) is
+    // not waited for, so a screen reader cannot swallow a key it binds; the
+    // loop must never block on another process.
+    g_dbus_connection_call(m_bus, "org.a11y.atspi.Registry",
+                           "/org/a11y/atspi/registry/deviceeventcontroller",
+                           "org.a11y.atspi.DeviceEventController", "NotifyListenersSync", event,
+                           nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
+    m_sent();
+}
+
+} // namespace winsys::a11y

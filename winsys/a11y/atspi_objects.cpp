@@ -1,0 +1,595 @@
+// Answering the AT-SPI2 interfaces for the application and each window.
+// Offsets on the bus are characters; the edit box's model counts bytes, so
+// every offset is converted at this edge (text_offsets.h). Nothing here gives
+// the focus: Component.GrabFocus declines, as only a click may (and the
+// button's action, which does what a click does).
+#include "winsys/a11y/atspi_objects.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "winsys/a11y/atspi_introspection.h"
+#include "winsys/a11y/atspi_tree.h"
+#include "winsys/a11y/text_offsets.h"
+#include "winsys/api.h"
+#include "winsys/controls/controls.h"
+#include "winsys/controls/edit_model.h"
+
+#ifndef WINSYS_A11Y_VERSION
+#define WINSYS_A11Y_VERSION "0"
+#endif
+
+namespace winsys::a11y {
+
+namespace {
+
+constexpr const char* subtree_path = "/org/a11y/atspi/accessible";
+constexpr const char* click_description = "Clicks the button";
+
+std::vector<const char*> interfaces_of(bool root, HWND hwnd)
+{
+    if (root)
+        return {accessible_iface, application_iface};
+    switch (kind_of(hwnd)) {
+    case Kind::edit:
+        return {accessible_iface, component_iface, text_iface, editable_text_iface};
+    case Kind::label:
+        return {accessible_iface, component_iface, text_iface};
+    case Kind::button:
+        return {accessible_iface, component_iface, action_iface};
+    case Kind::frame:
+    case Kind::other:
+        break;
+    }
+    return {accessible_iface, component_iface};
+}
+
+bool has_interface(bool root, HWND hwnd, const char* iface)
+{
+    for (const char* i : interfaces_of(root, hwnd))
+        if (!std::strcmp(i, iface))
+            return true;
+    return false;
+}
+
+GVariant* empty_attributes()
+{
+    return g_variant_new_array(G_VARIANT_TYPE("{ss}"), nullptr, 0);
+}
+
+// The window's rectangle on the screen of the character at a byte offset
+// (the edit box), or the whole window (any other text).
+RECT character_rect(HWND hwnd, size_t byte)
+{
+    RECT box{};
+    if (!edit_character_box(hwnd, byte, box))
+        return extents_of(hwnd, 0);
+    POINT tl{box.left, box.top};
+    POINT br{box.right, box.bottom};
+    ClientToScreen(hwnd, &tl);
+    ClientToScreen(hwnd, &br);
+    return {tl.x, tl.y, br.x, br.y};
+}
+
+// A screen rectangle in coord_type coordinates of hwnd.
+RECT from_screen(HWND hwnd, RECT r, unsigned coord_type)
+{
+    POINT origin = to_screen(hwnd, {0, 0}, coord_type);
+    return {r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
+}
+
+// Selecting in the edit box by characters, through its own message.
+void select_characters(HWND hwnd, std::string const& text, long anchor, long caret)
+{
+    SendMessage(hwnd, EM_SETSEL, byte_offset(text, anchor), byte_offset(text, caret));
+}
+
+} // namespace
+
+struct Dispatch {
+    static AccessibleObjects& self(gpointer data) { return *static_cast<AccessibleObjects*>(data); }
+
+    static GVariant* reference(AccessibleObjects& o, HWND hwnd)
+    {
+        return g_variant_new("(so)", g_dbus_connection_get_unique_name(o.m_bus),
+                             path_of(hwnd).c_str());
+    }
+
+    static GVariant* parent_reference(AccessibleObjects& o, bool root, HWND hwnd)
+    {
+        if (root)
+            return g_variant_new("(so)", o.m_parent_bus.c_str(), o.m_parent_path.c_str());
+        return reference(o, parent_of(hwnd));
+    }
+
+    // ---- Subtree ----
+
+    static gchar** enumerate(GDBusConnection*, const gchar*, const gchar*, gpointer)
+    {
+        std::vector<std::string> nodes{"root"};
+        std::vector<HWND> pending = children_of(nullptr);
+        while (!pending.empty()) {
+            HWND h = pending.back();
+            pending.pop_back();
+            nodes.push_back(path_of(h).substr(std::strlen(path_prefix)));
+            for (HWND c : children_of(h))
+                pending.push_back(c);
+        }
+        gchar** out = g_new0(gchar*, nodes.size() + 1);
+        for (size_t i = 0; i < nodes.size(); ++i)
+            out[i] = g_strdup(nodes[i].c_str());
+        return out;
+    }
+
+    static GDBusInterfaceInfo** introspect(GDBusConnection*, const gchar*, const gchar*,
+                                           const gchar* node, gpointer)
+    {
+        if (!node)
+            return nullptr;
+        bool root = false;
+        HWND hwnd = window_at(std::string(path_prefix) + node, root);
+        if (!root && !hwnd)
+            return nullptr;
+        auto names = interfaces_of(root, hwnd);
+        GDBusInterfaceInfo** out = g_new0(GDBusInterfaceInfo*, names.size() + 1);
+        for (size_t i = 0; i < names.size(); ++i)
+            out[i] = g_dbus_interface_info_ref(interface_info(names[i]));
+        return out;
+    }
+
+    static const GDBusInterfaceVTable* dispatch(GDBusConnection*, const gchar*, const gchar*,
+                                                const gchar* iface, const gchar* node,
+                                                gpointer* out_data, gpointer data)
+    {
+        static const GDBusInterfaceVTable vtable = {
+            &Dispatch::method, &Dispatch::get_property, &Dispatch::set_property, {}};
+        if (!node)
+            return nullptr;
+        bool root = false;
+        HWND hwnd = window_at(std::string(path_prefix) + node, root);
+        if ((!root && !hwnd) || !has_interface(root, hwnd, iface))
+            return nullptr;
+        *out_data = data;
+        return &vtable;
+    }
+
+    // ---- Properties ----
+
+    static GVariant* get_property(GDBusConnection*, const gchar*, const gchar* path,
+                                  const gchar* iface, const gchar* name, GError** error,
+                                  gpointer data)
+    {
+        AccessibleObjects& o = self(data);
+        bool root = false;
+        HWND hwnd = window_at(path, root);
+        if (!root && !hwnd) {
+            g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT, "no such object");
+            return nullptr;
+        }
+        std::string p = name;
+        if (!std::strcmp(iface, accessible_iface)) {
+            if (p == "Name")
+                return g_variant_new_string(root ? program_name().c_str() : name_of(hwnd).c_str());
+            if (p == "Description" || p == "Locale" || p == "AccessibleId")
+                return g_variant_new_string("");
+            if (p == "Parent")
+                return parent_reference(o, root, hwnd);
+            if (p == "ChildCount")
+                return g_variant_new_int32(static_cast<gint32>(children_of(hwnd).size()));
+        } else if (!std::strcmp(iface, application_iface)) {
+            if (p == "ToolkitName")
+                return g_variant_new_string("winsys");
+            if (p == "Version")
+                return g_variant_new_string(WINSYS_A11Y_VERSION);
+            if (p == "AtspiVersion")
+                return g_variant_new_string("2.1");
+            if (p == "Id")
+                return g_variant_new_int32(o.m_app_id);
+        } else if (!std::strcmp(iface, text_iface)) {
+            std::string text = text_of(hwnd);
+            if (p == "CharacterCount")
+                return g_variant_new_int32(static_cast<gint32>(character_count(text)));
+            if (p == "CaretOffset") {
+                EditModel* model = edit_model(hwnd);
+                return g_variant_new_int32(
+                    model ? static_cast<gint32>(character_offset(text, model->caret())) : 0);
+            }
+        } else if (!std::strcmp(iface, action_iface)) {
+            if (p == "NActions")
+                return g_variant_new_int32(1);
+        }
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name);
+        return nullptr;
+    }
+
+    static gboolean set_property(GDBusConnection*, const gchar*, const gchar* path,
+                                 const gchar* iface, const gchar* name, GVariant* value,
+                                 GError** error, gpointer data)
+    {
+        bool root = false;
+        window_at(path, root);
+        if (root && !std::strcmp(iface, application_iface) && !std::strcmp(name, "Id")) {
+            self(data).m_app_id = g_variant_get_int32(value);
+            return TRUE;
+        }
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_PROPERTY_READ_ONLY, "%s is read-only", name);
+        return FALSE;
+    }
+
+    // ---- Methods ----
+
+    static void empty_cache(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                            const gchar*, GVariant*, GDBusMethodInvocation* call, gpointer)
+    {
+        g_dbus_method_invocation_return_value(
+            call, g_variant_new(
+                      "(@a((so)(so)(so)iiassusau))",
+                      g_variant_new_array(G_VARIANT_TYPE("((so)(so)(so)iiassusau)"), nullptr, 0)));
+    }
+
+    static void method(GDBusConnection*, const gchar*, const gchar* path, const gchar* iface,
+                       const gchar* method, GVariant* args, GDBusMethodInvocation* call,
+                       gpointer data)
+    {
+        AccessibleObjects& o = self(data);
+        bool root = false;
+        HWND hwnd = window_at(path, root);
+        GVariant* reply = nullptr;
+        if (root || hwnd) {
+            std::string m = method;
+            if (!std::strcmp(iface, accessible_iface))
+                reply = accessible(o, root, hwnd, m, args);
+            else if (!std::strcmp(iface, application_iface))
+                reply = application(m);
+            else if (!std::strcmp(iface, component_iface))
+                reply = component(o, hwnd, m, args);
+            else if (!std::strcmp(iface, text_iface))
+                reply = text(hwnd, m, args);
+            else if (!std::strcmp(iface, editable_text_iface))
+                reply = editable_text(hwnd, m, args);
+            else if (!std::strcmp(iface, action_iface))
+                reply = action(hwnd, m, args);
+        }
+        if (reply)
+            g_dbus_method_invocation_return_value(call, reply);
+        else
+            g_dbus_method_invocation_return_error(call, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
+                                                  "%s.%s is not answered here", iface, method);
+    }
+
+    static GVariant* accessible(AccessibleObjects& o, bool root, HWND hwnd, std::string const& m,
+                                GVariant* args)
+    {
+        if (m == "GetChildAtIndex") {
+            gint32 i = 0;
+            g_variant_get(args, "(i)", &i);
+            auto children = children_of(hwnd);
+            if (i < 0 || static_cast<size_t>(i) >= children.size())
+                return g_variant_new("((so))", g_dbus_connection_get_unique_name(o.m_bus),
+                                     null_path);
+            return g_variant_new("(@(so))", reference(o, children[static_cast<size_t>(i)]));
+        }
+        if (m == "GetChildren") {
+            GVariantBuilder b;
+            g_variant_builder_init(&b, G_VARIANT_TYPE("a(so)"));
+            for (HWND c : children_of(hwnd))
+                g_variant_builder_add_value(&b, reference(o, c));
+            return g_variant_new("(a(so))", &b);
+        }
+        if (m == "GetIndexInParent") {
+            if (root)
+                return g_variant_new("(i)", -1);
+            auto siblings = children_of(parent_of(hwnd));
+            auto it = std::find(siblings.begin(), siblings.end(), hwnd);
+            return g_variant_new(
+                "(i)", it == siblings.end() ? -1 : static_cast<gint32>(it - siblings.begin()));
+        }
+        if (m == "GetRelationSet")
+            return g_variant_new("(a(ua(so)))", nullptr);
+        Role role = root ? Role::application : role_of(hwnd);
+        if (m == "GetRole")
+            return g_variant_new("(u)", static_cast<guint32>(role));
+        if (m == "GetRoleName" || m == "GetLocalizedRoleName")
+            return g_variant_new("(s)", role_name(role));
+        if (m == "GetState") {
+            std::uint32_t words[2] = {0, 0};
+            if (!root)
+                state_words(hwnd, words);
+            GVariantBuilder b;
+            g_variant_builder_init(&b, G_VARIANT_TYPE("au"));
+            g_variant_builder_add(&b, "u", words[0]);
+            g_variant_builder_add(&b, "u", words[1]);
+            return g_variant_new("(au)", &b);
+        }
+        if (m == "GetAttributes") {
+            GVariantBuilder b;
+            g_variant_builder_init(&b, G_VARIANT_TYPE("a{ss}"));
+            g_variant_builder_add(&b, "{ss}", "toolkit", "winsys");
+            return g_variant_new("(a{ss})", &b);
+        }
+        if (m == "GetApplication")
+            return g_variant_new("(@(so))", reference(o, nullptr));
+        if (m == "GetInterfaces") {
+            GVariantBuilder b;
+            g_variant_builder_init(&b, G_VARIANT_TYPE("as"));
+            for (const char* i : interfaces_of(root, hwnd))
+                g_variant_builder_add(&b, "s", i);
+            return g_variant_new("(as)", &b);
+        }
+        return nullptr;
+    }
+
+    static GVariant* application(std::string const& m)
+    {
+        if (m == "GetLocale")
+            return g_variant_new("(s)", "");
+        if (m == "GetApplicationBusAddress")
+            return g_variant_new("(s)", ""); // no peer-to-peer connections
+        return nullptr;
+    }
+
+    static GVariant* component(AccessibleObjects& o, HWND hwnd, std::string const& m,
+                               GVariant* args)
+    {
+        if (m == "Contains" || m == "GetAccessibleAtPoint") {
+            gint32 x = 0, y = 0;
+            guint32 coords = 0;
+            g_variant_get(args, "(iiu)", &x, &y, &coords);
+            POINT p = to_screen(hwnd, {x, y}, coords);
+            RECT r = extents_of(hwnd, 0);
+            if (m == "Contains")
+                return g_variant_new("(b)", r.contains(p));
+            for (HWND c : children_of(hwnd))
+                if (IsWindowVisible(c) && extents_of(c, 0).contains(p))
+                    return g_variant_new("(@(so))", reference(o, c));
+            return g_variant_new("((so))", g_dbus_connection_get_unique_name(o.m_bus), null_path);
+        }
+        if (m == "GetExtents" || m == "GetPosition") {
+            guint32 coords = 0;
+            g_variant_get(args, "(u)", &coords);
+            RECT r = extents_of(hwnd, coords);
+            if (m == "GetPosition")
+                return g_variant_new("(ii)", r.left, r.top);
+            return g_variant_new("((iiii))", r.left, r.top, r.width(), r.height());
+        }
+        if (m == "GetSize") {
+            RECT r = extents_of(hwnd, 0);
+            return g_variant_new("(ii)", r.width(), r.height());
+        }
+        if (m == "GetLayer") // AtspiComponentLayer: 3 widget, 7 window
+            return g_variant_new("(u)", kind_of(hwnd) == Kind::frame ? 7u : 3u);
+        if (m == "GetMDIZOrder")
+            return g_variant_new("(n)", static_cast<gint16>(0));
+        if (m == "GrabFocus")
+            return g_variant_new("(b)", FALSE);
+        if (m == "GetAlpha")
+            return g_variant_new("(d)", 1.0);
+        return nullptr;
+    }
+
+    static GVariant* span_reply(std::string const& text, Span s)
+    {
+        return g_variant_new("(sii)", characters(text, s).c_str(), static_cast<gint32>(s.start),
+                             static_cast<gint32>(s.end));
+    }
+
+    static GVariant* text(HWND hwnd, std::string const& m, GVariant* args)
+    {
+        std::string text = text_of(hwnd);
+        EditModel* model = edit_model(hwnd);
+        long n = character_count(text);
+        if (m == "GetText") {
+            gint32 start = 0, end = 0;
+            g_variant_get(args, "(ii)", &start, &end);
+            return g_variant_new("(s)", characters(text, start, end).c_str());
+        }
+        if (m == "GetTextAtOffset" || m == "GetTextBeforeOffset" || m == "GetTextAfterOffset") {
+            gint32 offset = 0;
+            guint32 boundary = 0;
+            g_variant_get(args, "(iu)", &offset, &boundary);
+            int which = m == "GetTextAtOffset" ? 0 : m == "GetTextBeforeOffset" ? -1 : 1;
+            return span_reply(text, boundary_span(text, offset, boundary, which));
+        }
+        if (m == "GetStringAtOffset") {
+            gint32 offset = 0;
+            guint32 granularity = 0;
+            g_variant_get(args, "(iu)", &offset, &granularity);
+            return span_reply(text, granularity_span(text, offset, granularity));
+        }
+        if (m == "GetCharacterAtOffset") {
+            gint32 offset = 0;
+            g_variant_get(args, "(i)", &offset);
+            if (offset < 0 || offset >= n)
+                return g_variant_new("(i)", 0);
+            return g_variant_new("(i)", static_cast<gint32>(g_utf8_get_char(
+                                            text.c_str() + byte_offset(text, offset))));
+        }
+        if (m == "GetAttributeValue")
+            return g_variant_new("(s)", "");
+        if (m == "GetAttributes" || m == "GetAttributeRun")
+            return g_variant_new("(@a{ss}ii)", empty_attributes(), 0, static_cast<gint32>(n));
+        if (m == "GetDefaultAttributes" || m == "GetDefaultAttributeSet")
+            return g_variant_new("(@a{ss})", empty_attributes());
+        if (m == "GetCharacterExtents" || m == "GetRangeExtents") {
+            gint32 start = 0, end = 0;
+            guint32 coords = 0;
+            if (m == "GetCharacterExtents") {
+                g_variant_get(args, "(iu)", &start, &coords);
+                end = start + 1;
+            } else {
+                g_variant_get(args, "(iiu)", &start, &end, &coords);
+            }
+            start = std::clamp<gint32>(start, 0, static_cast<gint32>(n));
+            end = std::clamp<gint32>(end, start, static_cast<gint32>(n));
+            RECT r = character_rect(hwnd, byte_offset(text, start));
+            for (gint32 i = start + 1; i < end; ++i) {
+                RECT c = character_rect(hwnd, byte_offset(text, i));
+                r = {std::min(r.left, c.left), std::min(r.top, c.top), std::max(r.right, c.right),
+                     std::max(r.bottom, c.bottom)};
+            }
+            r = from_screen(hwnd, r, coords);
+            return g_variant_new("(iiii)", r.left, r.top, r.width(), r.height());
+        }
+        if (m == "GetOffsetAtPoint") {
+            gint32 x = 0, y = 0;
+            guint32 coords = 0;
+            g_variant_get(args, "(iiu)", &x, &y, &coords);
+            if (!model)
+                return g_variant_new("(i)", -1);
+            POINT p = to_screen(hwnd, {x, y}, coords);
+            if (!extents_of(hwnd, 0).contains(p))
+                return g_variant_new("(i)", -1);
+            ScreenToClient(hwnd, &p);
+            return g_variant_new(
+                "(i)", static_cast<gint32>(character_offset(text, edit_index_at(hwnd, p))));
+        }
+        if (m == "GetNSelections")
+            return g_variant_new("(i)", model && model->has_selection() ? 1 : 0);
+        if (m == "GetSelection") {
+            gint32 i = 0;
+            g_variant_get(args, "(i)", &i);
+            if (!model || !model->has_selection() || i != 0)
+                return g_variant_new("(ii)", 0, 0);
+            return g_variant_new(
+                "(ii)", static_cast<gint32>(character_offset(text, model->selection_start())),
+                static_cast<gint32>(character_offset(text, model->selection_end())));
+        }
+        if (!model) // changing the selection or the caret: the edit box only
+            return m == "SetCaretOffset" || m == "AddSelection" || m == "RemoveSelection" ||
+                           m == "SetSelection"
+                       ? g_variant_new("(b)", FALSE)
+                       : nullptr;
+        if (m == "SetCaretOffset") {
+            gint32 offset = 0;
+            g_variant_get(args, "(i)", &offset);
+            select_characters(hwnd, text, offset, offset);
+            return g_variant_new("(b)", TRUE);
+        }
+        if (m == "AddSelection" || m == "SetSelection") {
+            gint32 i = 0, start = 0, end = 0;
+            if (m == "AddSelection")
+                g_variant_get(args, "(ii)", &start, &end);
+            else
+                g_variant_get(args, "(iii)", &i, &start, &end);
+            // One selection only: adding replaces it.
+            if (i != 0 || (m == "AddSelection" && model->has_selection()))
+                return g_variant_new("(b)", FALSE);
+            select_characters(hwnd, text, start, end);
+            return g_variant_new("(b)", TRUE);
+        }
+        if (m == "RemoveSelection") {
+            gint32 i = 0;
+            g_variant_get(args, "(i)", &i);
+            if (i != 0 || !model->has_selection())
+                return g_variant_new("(b)", FALSE);
+            long caret = character_offset(text, model->caret());
+            select_characters(hwnd, text, caret, caret);
+            return g_variant_new("(b)", TRUE);
+        }
+        return nullptr;
+    }
+
+    // Every change goes through the edit box's one change point, which keeps
+    // it within the width limit and tells the parent, as typing does.
+    static GVariant* editable_text(HWND hwnd, std::string const& m, GVariant* args)
+    {
+        std::string text = text_of(hwnd);
+        if (m == "SetTextContents") {
+            const gchar* s = nullptr;
+            g_variant_get(args, "(&s)", &s);
+            return g_variant_new("(b)", edit_replace(hwnd, 0, text.size(), s));
+        }
+        if (m == "InsertText") {
+            gint32 position = 0, length = 0;
+            const gchar* s = nullptr;
+            g_variant_get(args, "(i&si)", &position, &s, &length);
+            std::string_view insert = s;
+            // The length is in bytes; never cut inside a character.
+            if (length >= 0 && static_cast<size_t>(length) < insert.size()) {
+                const char* end = s + length;
+                if (!g_utf8_validate(s, length, nullptr))
+                    end = g_utf8_find_prev_char(s, end + 1);
+                insert = insert.substr(0, end ? static_cast<size_t>(end - s) : 0);
+            }
+            size_t at = byte_offset(text, position);
+            return g_variant_new("(b)", edit_replace(hwnd, at, at, insert));
+        }
+        if (m == "DeleteText") {
+            gint32 start = 0, end = 0;
+            g_variant_get(args, "(ii)", &start, &end);
+            if (end < 0)
+                end = static_cast<gint32>(character_count(text));
+            if (start > end)
+                std::swap(start, end);
+            return g_variant_new(
+                "(b)", edit_replace(hwnd, byte_offset(text, start), byte_offset(text, end), ""));
+        }
+        return nullptr;
+    }
+
+    static GVariant* action(HWND hwnd, std::string const& m, GVariant* args)
+    {
+        if (m == "GetActions") {
+            GVariantBuilder b;
+            g_variant_builder_init(&b, G_VARIANT_TYPE("a(sss)"));
+            g_variant_builder_add(&b, "(sss)", "click", click_description, "");
+            return g_variant_new("(a(sss))", &b);
+        }
+        gint32 i = 0;
+        g_variant_get(args, "(i)", &i);
+        bool ours = i == 0;
+        if (m == "GetName" || m == "GetLocalizedName")
+            return g_variant_new("(s)", ours ? "click" : "");
+        if (m == "GetDescription")
+            return g_variant_new("(s)", ours ? click_description : "");
+        if (m == "GetKeyBinding")
+            return g_variant_new("(s)", "");
+        if (m == "DoAction") {
+            if (!ours || !IsWindowEnabled(hwnd))
+                return g_variant_new("(b)", FALSE);
+            // What a click does: the button takes the focus (a click lands
+            // only in the active window, so only there), then it tells its
+            // parent it was clicked. Posted, so that the copy runs from the
+            // message loop like a click's, after this call has been answered.
+            HWND top = hwnd;
+            while (HWND parent = GetParent(top))
+                top = parent;
+            if (GetActiveWindow() == top)
+                SetFocus(hwnd);
+            PostMessage(hwnd, BM_CLICK, 0, 0);
+            return g_variant_new("(b)", TRUE);
+        }
+        return nullptr;
+    }
+};
+
+AccessibleObjects::AccessibleObjects(GDBusConnection* bus) : m_bus(bus)
+{
+    static const GDBusSubtreeVTable vtable = {
+        &Dispatch::enumerate, &Dispatch::introspect, &Dispatch::dispatch, {}};
+    m_registration = g_dbus_connection_register_subtree(
+        bus, subtree_path, &vtable, G_DBUS_SUBTREE_FLAGS_DISPATCH_TO_UNENUMERATED_NODES, this,
+        nullptr, nullptr);
+    // Clients ask for a cache of the whole tree first; an empty one makes
+    // them read each object when they need it, which is always current.
+    static const GDBusInterfaceVTable cache = {&Dispatch::empty_cache, nullptr, nullptr, {}};
+    m_cache = g_dbus_connection_register_object(
+        bus, "/org/a11y/atspi/cache", interface_info(cache_iface), &cache, this, nullptr, nullptr);
+}
+
+AccessibleObjects::~AccessibleObjects()
+{
+    if (m_registration)
+        g_dbus_connection_unregister_subtree(m_bus, m_registration);
+    if (m_cache)
+        g_dbus_connection_unregister_object(m_bus, m_cache);
+}
+
+void AccessibleObjects::set_parent(std::string bus_name, std::string path)
+{
+    m_parent_bus = std::move(bus_name);
+    m_parent_path = std::move(path);
+}
+
+} // namespace winsys::a11y

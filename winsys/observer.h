@@ -1,0 +1,58 @@
+// Facts of the window system for whoever follows them from outside its
+// procedures (an accessibility bridge, a recorder): windows going, texts,
+// focus, activation, paints reaching the screen, keys before they are acted
+// on, and the end. Observers only hear; what they do in answer goes through
+// the ordinary interface. Nothing here knows who listens or how it talks.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "winsys/types.h"
+
+namespace winsys {
+
+// A key as the display reported it, before it becomes a message.
+struct KeyFact {
+    bool down = true;
+    unsigned virtual_key = 0; // VK_* or 'A'..'Z', '0'..'9'; 0 when unknown
+    std::string_view text;    // what it types, UTF-8; may be empty
+    unsigned modifiers = 0;   // mod_shift, mod_control, mod_alt
+    bool repeat = false;
+    std::uint32_t timestamp = 0; // the display's, in milliseconds
+};
+
+// Every call comes on the window system's thread, from inside its dispatch.
+// An observer must not destroy windows while it hears; it may post.
+class Observer {
+public:
+    // A window is about to be destroyed; its state is still there.
+    virtual void window_destroying(HWND) {}
+    // The text of a window that keeps its text as given (a label, a
+    // top-level's title) was set. The edit box tells its own changes
+    // through its model's listeners (controls/edit_model.h).
+    virtual void text_set(HWND, std::string_view /*before*/) {}
+    // The keyboard focus moved from lost to gained (either may be null).
+    virtual void focus_moved(HWND /*lost*/, HWND /*gained*/) {}
+    virtual void activation_changed(HWND /*top_level*/, bool /*active*/) {}
+    // A top-level's surface was put on the screen.
+    virtual void painted(HWND /*top_level*/) {}
+    // A key came from the display, about to go to target as a message.
+    virtual void key(HWND /*target*/, KeyFact const&) {}
+    // The display is closing: everything goes after this.
+    virtual void closing() {}
+
+protected:
+    ~Observer() = default;
+};
+
+// Observers are forgotten when the display closes.
+void add_observer(Observer*);
+void remove_observer(Observer*);
+
+// The top-levels in creation order (popups included), for an observer that
+// starts after they were made.
+std::vector<HWND> top_level_windows();
+
+} // namespace winsys
