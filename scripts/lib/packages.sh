@@ -5,7 +5,9 @@ build_packages=(cmake ninja-build g++ pkg-config libcairo2-dev libpango1.0-dev l
   libxdamage-dev libxtst-dev
   libxcursor1 fonts-dejavu-core)
 x11_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick)
-test_packages=(libgtest-dev python3 xclip x11-xserver-utils)
+# python3-xlib: the end-to-end tests' hostile clients send synthetic events
+# and write properties with it.
+test_packages=(libgtest-dev python3 python3-xlib xclip x11-xserver-utils)
 # The benchmark's X server, paste source and instruction counter.
 bench_packages=(python3 xvfb xclip valgrind)
 

@@ -2,8 +2,15 @@
 # driven with xdotool and checked with xprop, xwininfo and screenshots. Each
 # script starts and stops its own X server, so they can run in parallel.
 find_package(Python3 COMPONENTS Interpreter)
-if(Python3_Interpreter_FOUND)
-  foreach(name window drawing copy clipboard focus keyboard show_states closing idle settings)
+# Debian's python3-* packages (python3-xlib) are installed for the system's
+# interpreter, which another python3 earlier on PATH would not see.
+find_program(VELMORA_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(VELMORA_SYSTEM_PYTHON3)
+  set(Python3_EXECUTABLE ${VELMORA_SYSTEM_PYTHON3})
+endif()
+if(Python3_Interpreter_FOUND OR VELMORA_SYSTEM_PYTHON3)
+  foreach(name window drawing copy clipboard focus keyboard show_states closing idle settings
+               synthetic)
     add_test(NAME e2e_${name}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_${name}.py
               $<TARGET_FILE:velmora>)

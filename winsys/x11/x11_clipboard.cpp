@@ -229,6 +229,10 @@ void X11Clipboard::handle(XEvent& ev)
         Owned& o = m_owned[index_of(*which)];
         if (!o.owned)
             break;
+        // Anyone can send a SelectionClear: the server says who owns it.
+        if (ev.xselectionclear.send_event &&
+            XGetSelectionOwner(m_dpy, ev.xselectionclear.selection) == m_window)
+            break;
         o = {};
         DisplayEvent e;
         e.kind = EventKind::selection_lost;

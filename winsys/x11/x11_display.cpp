@@ -282,6 +282,7 @@ void X11Display::destroy_top_level(TopLevelId id)
     if (lost())
         w->abandon();
     m_windows.erase(id);
+    m_exposed.erase(id);
     // Whatever it still had to say is of no interest now.
     std::erase_if(m_pending, [id](DisplayEvent const& e) { return e.window == id; });
 }

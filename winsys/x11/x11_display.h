@@ -98,6 +98,10 @@ private:
     bool init(std::string& error);
     void learn_window_manager();
     void handle(_XEvent&);
+    // Whether an event another client sent (send_event set) is believed.
+    bool believe_synthetic(_XEvent const&) const;
+    // The exposures gathered since the last call, back on the screen.
+    void put_back_exposures();
     void handle_client_message(_XEvent&, X11Window*);
     void handle_pointer(_XEvent&, X11Window*);
     void ensure_settings() const;
@@ -115,6 +119,7 @@ private:
     std::unordered_map<unsigned long, TopLevelId> m_by_xid;
     TopLevelId m_next_id = 1;
     std::deque<DisplayEvent> m_pending;
+    std::unordered_map<TopLevelId, IRect> m_exposed; // not yet put back, content coordinates
     std::unique_ptr<X11Keyboard> m_keyboard;
     std::unique_ptr<X11Clipboard> m_clipboard;
     mutable std::unique_ptr<X11Settings> m_settings; // read when first asked

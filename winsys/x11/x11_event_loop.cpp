@@ -1,11 +1,14 @@
 // The event loop: everything Xlib has queued is turned into DisplayEvents
 // before sleeping, and the sleep is one poll() on the X connection and the
 // wake-up eventfd, until the caller's deadline (the next timer) or a pending
-// clipboard transfer's. Nothing else wakes the process.
+// clipboard transfer's. Nothing else wakes the process. Exposures are
+// gathered and put back once per batch, and a batch is bounded, so that a
+// flood of events (another client's doing) still leaves room for painting.
 #include "winsys/x11/x11_xlib.h"
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -62,6 +65,18 @@ std::uint32_t event_time(XEvent const& ev)
     }
 }
 
+// How many events are taken between putting exposures back on the screen,
+// and before a wait that must not block lets the window system paint.
+constexpr int batch_size = 256;
+
+IRect united(IRect const& a, IRect const& b)
+{
+    if (a.width() <= 0 || a.height() <= 0)
+        return b;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
 unsigned modifiers_of(unsigned state)
 {
     return ((state & ShiftMask) ? mod_shift : 0) | ((state & ControlMask) ? mod_control : 0) |
@@ -72,6 +87,11 @@ unsigned modifiers_of(unsigned state)
 
 Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint> deadline)
 {
+    // What the window system drew since the last wait goes out now, even
+    // when events keep coming and the queue never runs dry.
+    if (!lost())
+        XFlush(m_dpy);
+    int handled = 0;
     for (;;) {
         if (!m_pending.empty()) {
             out = std::move(m_pending.front());
@@ -86,14 +106,21 @@ Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint>
             out.kind = EventKind::display_lost;
             return Wait::event;
         }
-        // XPending flushes what we asked for and reads without blocking.
-        if (XPending(m_dpy) > 0) {
+        // What is queued first; XPending, which flushes and reads whatever
+        // has arrived, only when the queue is empty.
+        if (XEventsQueued(m_dpy, QueuedAlready) > 0 || XPending(m_dpy) > 0) {
             XEvent ev;
             XNextEvent(m_dpy, &ev);
             handle(ev);
+            if (++handled % batch_size == 0) {
+                put_back_exposures();
+                if (m_pending.empty() && deadline && *deadline <= Clock::now())
+                    return Wait::timeout;
+            }
             continue;
         }
-        if (lost())
+        put_back_exposures();
+        if (!m_pending.empty() || lost())
             continue;
         TimePoint now = Clock::now();
         m_clipboard->expire(now);
@@ -119,6 +146,21 @@ Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint>
                 mark_lost(); // a socket Xlib does not see as broken: do not spin on it
         }
     }
+}
+
+void X11Display::put_back_exposures()
+{
+    for (auto& [id, r] : m_exposed) {
+        X11Window* w = window(id);
+        if (!w || !w->valid() || w->surface().expose(r))
+            continue;
+        DisplayEvent e;
+        e.kind = EventKind::expose;
+        e.window = id;
+        e.content = r;
+        push(e);
+    }
+    m_exposed.clear();
 }
 
 void X11Display::wake()
@@ -152,6 +194,8 @@ bool X11Display::wait_for_event(std::function<bool(XEvent const&)> pred,
 
 void X11Display::handle(XEvent& ev)
 {
+    if (ev.xany.send_event && !believe_synthetic(ev))
+        return;
     if (std::uint32_t t = event_time(ev))
         m_last_time = t;
     // The input method sees everything first: it may take key presses
@@ -189,13 +233,7 @@ void X11Display::handle(XEvent& ev)
         if (w) {
             IRect r{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
                     ev.xexpose.y + ev.xexpose.height};
-            if (!w->surface().expose(r)) {
-                DisplayEvent e;
-                e.kind = EventKind::expose;
-                e.window = w->id();
-                e.content = r;
-                push(e);
-            }
+            m_exposed[w->id()] = united(m_exposed[w->id()], r);
         }
         break;
     case ConfigureNotify:

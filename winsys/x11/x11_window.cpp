@@ -344,11 +344,14 @@ void X11Window::on_configure(XConfigureEvent const& ev)
 {
     if (ev.window != m_xid)
         return;
+    if (ev.send_event) {
+        on_moved_in_frame();
+        return;
+    }
     int x = ev.x + ev.border_width;
     int y = ev.y + ev.border_width;
-    if (!ev.send_event && m_parent != m_display.root()) {
-        // A real event inside the frame gives the position in the frame;
-        // only synthetic ones carry root coordinates (ICCCM 4.1.5).
+    if (m_parent != m_display.root()) {
+        // A real event inside the frame gives the position in the frame.
         ::Window child;
         if (!XTranslateCoordinates(m_dpy, m_xid, m_display.root(), 0, 0, &x, &y, &child)) {
             x = m_content.left;
@@ -361,6 +364,23 @@ void X11Window::on_configure(XConfigureEvent const& ev)
         m_geometry_ours = false; // resized by the user or the window manager
     m_content = c;
     m_surface->resize(c.width(), c.height());
+    report();
+}
+
+void X11Window::on_moved_in_frame()
+{
+    // ICCCM 4.1.5: a window manager that moves its frame without resizing
+    // us says so with a synthetic ConfigureNotify in root coordinates. Any
+    // client can send one, claiming any size: the size stays what the
+    // server last said, and the position is the server's answer. Without a
+    // frame, real events already say everything.
+    if (m_parent == m_display.root())
+        return;
+    int x = 0, y = 0;
+    ::Window child;
+    if (!XTranslateCoordinates(m_dpy, m_xid, m_display.root(), 0, 0, &x, &y, &child))
+        return;
+    m_content = {x, y, x + m_content.width(), y + m_content.height()};
     report();
 }
 
@@ -380,6 +400,10 @@ void X11Window::on_reparent(XReparentEvent const& ev)
 void X11Window::on_map(bool mapped)
 {
     m_viewable = mapped;
+    // The window manager may write WM_STATE before or after it unmaps or
+    // maps us: look again once the map state changed against it.
+    if (mapped == m_iconic)
+        read_wm_state();
 }
 
 void X11Window::on_property(XPropertyEvent const& ev)
@@ -418,13 +442,23 @@ void X11Window::tell(EventKind kind)
 
 void X11Window::read_wm_state()
 {
+    // WM_STATE is the window manager's (ICCCM 4.1.3.1), but any client can
+    // write it. Iconic is believed only of a window that the server does
+    // not show (ICCCM 4.1.4: an iconic window is not viewable); a window on
+    // the screen is drawn, whatever the property says.
     X11Atoms const& at = m_display.atoms();
     std::vector<long> v = read_longs(m_dpy, m_xid, at.WM_STATE, at.WM_STATE, 2);
-    bool iconic = !v.empty() && v[0] == IconicState;
+    bool iconic = !v.empty() && v[0] == IconicState && !viewable_now();
     if (iconic == m_iconic)
         return;
     m_iconic = iconic;
     tell(iconic ? EventKind::minimized : EventKind::restored);
+}
+
+bool X11Window::viewable_now() const
+{
+    XWindowAttributes a;
+    return XGetWindowAttributes(m_dpy, m_xid, &a) && a.map_state == IsViewable;
 }
 
 void X11Window::read_net_wm_state()

@@ -58,6 +58,8 @@ private:
     void request_frame_extents();
     bool read_frame_extents();
     void read_wm_state();
+    bool viewable_now() const; // the server's map state, a round trip
+    void on_moved_in_frame();
     void read_net_wm_state();
     void apply_geometry();
     void report();
