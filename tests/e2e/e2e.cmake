@@ -10,7 +10,7 @@ if(VELMORA_SYSTEM_PYTHON3)
 endif()
 if(Python3_Interpreter_FOUND OR VELMORA_SYSTEM_PYTHON3)
   foreach(name window drawing copy clipboard focus keyboard show_states closing idle settings
-               synthetic)
+               synthetic frame_extents)
     add_test(NAME e2e_${name}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_${name}.py
               $<TARGET_FILE:velmora>)

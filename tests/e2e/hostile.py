@@ -75,6 +75,27 @@ class Hostile:
         self.window(xid).change_property(wm_state, wm_state, 32, [state, 0])
         self.d.sync()
 
+    def ping(self, xid, timeout=5.0):
+        """A round trip through the program: it answers _NET_WM_PING (EWMH)
+        after everything sent to it before, in order."""
+        protocols, ping = self.atom("WM_PROTOCOLS"), self.atom("_NET_WM_PING")
+        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self._pings = getattr(self, "_pings", 0) + 1
+        stamp = 0x5000 + self._pings
+        self.send(xid, protocol.event.ClientMessage(window=self.window(xid),
+                                                    client_type=protocols,
+                                                    data=(32, [ping, stamp, xid, 0, 0])))
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if not self.d.pending_events():
+                time.sleep(0.005)
+                continue
+            ev = self.d.next_event()
+            if (ev.type == X.ClientMessage and ev.client_type == protocols
+                    and list(ev.data[1][:2]) == [ping, stamp]):
+                return
+        raise AssertionError("the program did not answer a ping")
+
     def destroy(self, xid):
         self.window(xid).destroy()
         self.d.sync()

@@ -205,14 +205,7 @@ void X11Display::learn_window_manager()
 {
     X11Atoms const& at = *m_atoms;
     m_wm.running = XGetSelectionOwner(m_dpy, at.WM_S) != None;
-    // EWMH: the check window names itself, so a stale property left by a
-    // window manager that died is not mistaken for a live one.
-    std::vector<long> check = read_longs(m_dpy, m_root, at.NET_SUPPORTING_WM_CHECK, XA_WINDOW, 1);
-    if (check.size() == 1) {
-        auto w = static_cast<::Window>(check[0]);
-        std::vector<long> self = read_longs(m_dpy, w, at.NET_SUPPORTING_WM_CHECK, XA_WINDOW, 1);
-        m_wm.ewmh = self.size() == 1 && static_cast<::Window>(self[0]) == w;
-    }
+    m_wm.ewmh = window_manager_alive();
     if (m_wm.ewmh) {
         m_wm.running = true;
         std::vector<long> supported = read_longs(m_dpy, m_root, at.NET_SUPPORTED, XA_ATOM, 1024);
@@ -220,6 +213,22 @@ void X11Display::learn_window_manager()
             std::find(supported.begin(), supported.end(),
                       static_cast<long>(at.NET_REQUEST_FRAME_EXTENTS)) != supported.end();
     }
+}
+
+bool X11Display::window_manager_alive()
+{
+    // EWMH: the check window names itself, so a stale property left by a
+    // window manager that died is not mistaken for a live one.
+    X11Atoms const& at = *m_atoms;
+    auto names_itself = [&](::Window w) {
+        std::vector<long> self = read_longs(m_dpy, w, at.NET_SUPPORTING_WM_CHECK, XA_WINDOW, 1);
+        return w && self.size() == 1 && static_cast<::Window>(self[0]) == w;
+    };
+    if (m_wm.check_window && names_itself(m_wm.check_window))
+        return true;
+    std::vector<long> check = read_longs(m_dpy, m_root, at.NET_SUPPORTING_WM_CHECK, XA_WINDOW, 1);
+    m_wm.check_window = check.size() == 1 ? static_cast<::Window>(check[0]) : 0;
+    return m_wm.check_window && names_itself(m_wm.check_window);
 }
 
 X11Window* X11Display::window(TopLevelId id) const

@@ -36,6 +36,7 @@ struct X11WindowManager {
     bool ewmh = false;                   // it names itself through _NET_SUPPORTING_WM_CHECK
     bool requests_frame_extents = false; // it answers _NET_REQUEST_FRAME_EXTENTS
     Insets last_extents;                 // what it last put around a normal window
+    unsigned long check_window = 0;      // its _NET_SUPPORTING_WM_CHECK window
 };
 
 class X11Display final : public Display {
@@ -72,6 +73,9 @@ public:
     // The selections' and settings' atoms, interned when first needed.
     void need_selection_atoms();
     X11WindowManager& wm() { return m_wm; }
+    // Whether an EWMH window manager runs now: its check window still names
+    // itself (a round trip; two more when a new manager has replaced it).
+    bool window_manager_alive();
     X11Keyboard& keyboard();
     bool lost() const;
     void push(DisplayEvent);

@@ -73,9 +73,11 @@ std::string startup_quote(std::string const& v)
     return q + "\"";
 }
 
-int clamp_extent(long v)
+// No real frame is wider than a quarter of the screen on a side, and one
+// that large still leaves half the screen to the content.
+int clamp_extent(long v, int screen_size)
 {
-    return static_cast<int>(std::clamp(v, 0L, 1000L));
+    return static_cast<int>(std::clamp(v, 0L, static_cast<long>(std::max(screen_size / 4, 0))));
 }
 
 } // namespace
@@ -113,6 +115,7 @@ X11Window::X11Window(X11Display& display, TopLevelId id, TopLevelSpec const& req
     if (!m_xid)
         return;
     m_content = c;
+    remember_asked(c);
     m_parent = display.root();
     m_surface = std::make_unique<X11Surface>(m_dpy, m_xid, visual, depth);
     m_surface->resize(c.width(), c.height());
@@ -274,11 +277,18 @@ void X11Window::request_frame_extents()
 
 bool X11Window::read_frame_extents()
 {
+    // The window manager's word on its frame (EWMH), but any client can
+    // write it: believed only while a window manager runs, and clamped.
+    if (!m_display.window_manager_alive())
+        return false;
     std::vector<long> v =
         read_longs(m_dpy, m_xid, m_display.atoms().NET_FRAME_EXTENTS, XA_CARDINAL, 4);
     if (v.size() != 4)
         return false;
-    Insets e{clamp_extent(v[0]), clamp_extent(v[2]), clamp_extent(v[1]), clamp_extent(v[3])};
+    int width = DisplayWidth(m_dpy, m_display.screen());
+    int height = DisplayHeight(m_dpy, m_display.screen());
+    Insets e{clamp_extent(v[0], width), clamp_extent(v[2], height), clamp_extent(v[1], width),
+             clamp_extent(v[3], height)};
     if (e == m_extents)
         return false;
     m_extents = e;
@@ -286,9 +296,22 @@ bool X11Window::read_frame_extents()
     return true;
 }
 
+void X11Window::remember_asked(IRect const& c)
+{
+    Size size{c.width(), c.height()};
+    if (!m_asked.empty() && m_asked.back() == size)
+        return;
+    std::erase(m_asked, size);
+    m_asked.push_back(size);
+    m_asked_again = false;
+    if (m_asked.size() > 4)
+        m_asked.erase(m_asked.begin());
+}
+
 void X11Window::apply_geometry()
 {
     IRect c = content_for(m_wanted);
+    remember_asked(c);
     XMoveResizeWindow(m_dpy, m_xid, m_wanted.left, m_wanted.top, static_cast<unsigned>(c.width()),
                       static_cast<unsigned>(c.height()));
     if (!m_viewable) {
@@ -359,12 +382,23 @@ void X11Window::on_configure(XConfigureEvent const& ev)
         }
     }
     IRect c{x, y, x + ev.width, y + ev.height};
-    IRect asked = content_for(m_wanted);
-    if (c.width() != asked.width() || c.height() != asked.height())
-        m_geometry_ours = false; // resized by the user or the window manager
+    // A size we asked for is ours even when it is not the latest: a window
+    // manager may apply an older request after a newer one (say one made
+    // with frame extents that were wrong), and is then asked again, once.
+    // Any other size is the user's or the window manager's choice.
+    auto asked = std::find(m_asked.begin(), m_asked.end(), Size{c.width(), c.height()});
+    bool stale = false;
+    if (asked == m_asked.end()) {
+        m_geometry_ours = false;
+    } else if (asked + 1 != m_asked.end() && m_geometry_ours && !m_maximized && !m_asked_again) {
+        m_asked_again = true;
+        stale = true;
+    }
     m_content = c;
     m_surface->resize(c.width(), c.height());
     report();
+    if (stale)
+        apply_geometry();
 }
 
 void X11Window::on_moved_in_frame()

@@ -9,6 +9,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "winsys/display.h"
 #include "winsys/x11/x11_surface.h"
@@ -80,7 +82,12 @@ private:
     std::unique_ptr<X11Surface> m_surface;
     Cursor m_cursor = None;
 
+    using Size = std::pair<int, int>;
+    void remember_asked(IRect const& content);
+
     IRect m_wanted;              // the outer rectangle last asked for
+    std::vector<Size> m_asked;   // content sizes lately asked for, the latest last
+    bool m_asked_again = false;  // the latest was asked for again after a stale answer
     bool m_geometry_ours = true; // nobody else resized us since: extents changes re-apply m_wanted
     Insets m_extents;            // the window manager's frame around the content
     IRect m_content;             // where the X window is on the screen, as last heard
