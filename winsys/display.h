@@ -75,6 +75,7 @@ enum class EventKind {
     selection_data, // the answer to request_selection: text, or ok = false
     selection_lost, // another client now owns selection
     display_lost,   // the connection to the screen is gone; wait_event returns false next
+    destroyed,      // someone else destroyed the top-level: nothing of it is left to show
 };
 
 // Modifier bits in DisplayEvent::modifiers.

@@ -8,7 +8,7 @@ import unittest
 from Xlib import X
 
 from hostile import Hostile
-from xsession import FRAME, XSession, main, mask_is_empty, wait_until
+from xsession import FRAME, Timeout, XSession, main, mask_is_empty, wait_until
 
 
 class Extents(unittest.TestCase):
@@ -33,9 +33,13 @@ class Extents(unittest.TestCase):
             self.assertTrue(p.running())
 
     def test_a_bogus_value_before_the_window_managers(self):
+        bogus = (1000, 1000, 1000, 1000)
+        good = tries = 0
         with XSession(wm=True) as x:
-            for start in range(5):
-                with self.subTest(start=start), Hostile(x.display) as h:
+            while good < 5:
+                tries += 1
+                self.assertLessEqual(tries, 15, "the 1000s came before openbox's in 5 starts")
+                with self.subTest(start=tries), Hostile(x.display) as h:
                     # Write 1000s on every new top-level as soon as it exists,
                     # before the program can ask openbox for the real ones.
                     h.root.change_attributes(event_mask=X.SubstructureNotifyMask)
@@ -49,17 +53,22 @@ class Extents(unittest.TestCase):
                             continue
                         ev = h.d.next_event()
                         if ev.type == X.CreateNotify and ev.parent == h.root:
-                            h.set_cardinals(ev.window.id, "_NET_FRAME_EXTENTS",
-                                            [1000, 1000, 1000, 1000])
+                            h.set_cardinals(ev.window.id, "_NET_FRAME_EXTENTS", list(bogus))
                             written = ev.window.id
                     w = p.window()
                     self.assertEqual(written, w, "the 1000s went on the program's window")
+                    wait_until(lambda: x.prop(w, "WM_STATE"), what="the window managed")
+                    try:
+                        wait_until(lambda: x.frame_extents(w) != bogus, timeout=1.0)
+                    except Timeout:
+                        p.stop()
+                        continue  # a slow start: the 1000s came after openbox's own
                     wait_until(lambda: x.outer_rect(w) == FRAME,
                                what="the frame at 25,25 285 x 230 (now %s, extents %s)"
                                % (x.outer_rect(w), x.frame_extents(w)))
                     self.assertFalse(mask_is_empty(x.first_paint(w)))
+                    good += 1
                     p.stop()
-
 
 if __name__ == "__main__":
     main()

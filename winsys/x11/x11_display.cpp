@@ -234,7 +234,7 @@ bool X11Display::window_manager_alive()
 X11Window* X11Display::window(TopLevelId id) const
 {
     auto it = m_windows.find(id);
-    return it == m_windows.end() ? nullptr : it->second.get();
+    return it == m_windows.end() || !it->second->valid() ? nullptr : it->second.get();
 }
 
 X11Window* X11Display::window_of(unsigned long xid) const
@@ -279,11 +279,28 @@ TopLevelId X11Display::create_top_level(TopLevelSpec const& request)
     return id;
 }
 
+void X11Display::top_level_destroyed(X11Window& w)
+{
+    if (m_grab == w.id()) {
+        XUngrabPointer(m_dpy, CurrentTime);
+        m_grab = 0;
+    }
+    m_keyboard->remove_window(w.xid());
+    m_by_xid.erase(w.xid());
+    m_exposed.erase(w.id());
+    w.forget_destroyed();
+    DisplayEvent e;
+    e.kind = EventKind::destroyed;
+    e.window = w.id();
+    push(e);
+}
+
 void X11Display::destroy_top_level(TopLevelId id)
 {
-    X11Window* w = window(id);
-    if (!w)
+    auto found = m_windows.find(id);
+    if (found == m_windows.end())
         return;
+    X11Window* w = found->second.get();
     if (m_grab == id)
         grab_pointer(id, false);
     m_keyboard->remove_window(w->xid());

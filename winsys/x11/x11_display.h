@@ -89,6 +89,7 @@ public:
     // one from the queue; every other event stays queued, in order.
     bool wait_for_event(std::function<bool(_XEvent const&)> pred, std::chrono::milliseconds timeout,
                         _XEvent& out);
+    // A top-level whose X window is still there; null for one destroyed.
     X11Window* window(TopLevelId) const;
     X11Window* window_of(unsigned long xid) const;
     // The theme's cursor for a shape, loaded when first wanted.
@@ -106,6 +107,9 @@ private:
     bool believe_synthetic(_XEvent const&) const;
     // The exposures gathered since the last call, back on the screen.
     void put_back_exposures();
+    // Another client destroyed one of our top-levels (XDestroyWindow works on
+    // anyone's windows): forget its X resources and tell the window system.
+    void top_level_destroyed(X11Window&);
     void handle_client_message(_XEvent&, X11Window*);
     void handle_pointer(_XEvent&, X11Window*);
     void ensure_settings() const;

@@ -265,6 +265,8 @@ void X11Display::handle(XEvent& ev)
         m_clipboard->handle(ev);
         break;
     case DestroyNotify:
+        if (w && ev.xdestroywindow.window == w->xid())
+            top_level_destroyed(*w);
         m_clipboard->handle(ev);
         if (m_settings)
             m_settings->handle(ev);

@@ -139,6 +139,13 @@ void X11Window::abandon()
     m_xid = None;
 }
 
+void X11Window::forget_destroyed()
+{
+    // The back buffer is a pixmap of its own and outlives the window.
+    m_surface.reset();
+    m_xid = None;
+}
+
 IRect X11Window::content_for(IRect outer) const
 {
     IRect c{outer.left + m_extents.left, outer.top + m_extents.top, outer.right - m_extents.right,
@@ -435,9 +442,14 @@ void X11Window::on_map(bool mapped)
 {
     m_viewable = mapped;
     // The window manager may write WM_STATE before or after it unmaps or
-    // maps us: look again once the map state changed against it.
-    if (mapped == m_iconic)
+    // maps us. Unmapped after it said Iconic: iconic now. Mapped while
+    // iconic: look again, since our window may be mapped in a hidden frame.
+    if (!mapped && !m_iconic && m_wm_says_iconic) {
+        m_iconic = true;
+        tell(EventKind::minimized);
+    } else if (mapped && m_iconic) {
         read_wm_state();
+    }
 }
 
 void X11Window::on_property(XPropertyEvent const& ev)
@@ -482,7 +494,8 @@ void X11Window::read_wm_state()
     // the screen is drawn, whatever the property says.
     X11Atoms const& at = m_display.atoms();
     std::vector<long> v = read_longs(m_dpy, m_xid, at.WM_STATE, at.WM_STATE, 2);
-    bool iconic = !v.empty() && v[0] == IconicState && !viewable_now();
+    m_wm_says_iconic = !v.empty() && v[0] == IconicState;
+    bool iconic = m_wm_says_iconic && !viewable_now();
     if (iconic == m_iconic)
         return;
     m_iconic = iconic;

@@ -44,6 +44,8 @@ public:
     void set_cursor(Cursor);
     // Forgets the X resources without a request (the connection is gone).
     void abandon();
+    // The X window was destroyed by someone else: frees what is left of ours.
+    void forget_destroyed();
 
     // What the server tells us.
     void on_configure(XConfigureEvent const&);
@@ -100,6 +102,7 @@ private:
     bool m_viewable = false; // MapNotify seen
     bool m_shown_once = false;
     bool m_iconic = false;
+    bool m_wm_says_iconic = false; // WM_STATE, which anyone can write
     bool m_maximized = false;
     bool m_focused = false;
 };
