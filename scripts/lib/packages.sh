@@ -1,9 +1,15 @@
 # Installs the Debian packages a step needs, only those missing, quietly.
-# Sourced by scripts/run, scripts/test and scripts/bench.
+# Sourced by scripts/run, scripts/test, scripts/bench and scripts/package.
 
 build_packages=(cmake ninja-build g++ pkg-config libcairo2-dev libpango1.0-dev libx11-dev
   libxdamage-dev libxtst-dev
   libxcursor1 fonts-dejavu-core)
+# The icon's PNGs are rendered from its SVG at build time.
+build_packages+=(librsvg2-bin)
+# scripts/package: CPack's dependency computation (dpkg-shlibdeps) and lintian.
+package_packages=(dpkg-dev binutils lintian file)
+# Checking what is installed: the desktop entry, the metainfo, the manual page.
+install_test_packages=(desktop-file-utils appstream groff-base mandoc man-db)
 x11_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick)
 # python3-xlib: the end-to-end tests' hostile clients send synthetic events
 # and write properties with it.

@@ -1,0 +1,20 @@
+# The install step and the Debian package: the installed tree with its icon,
+# menu entry, metainfo and manual page checked by the desktop's own tools; the
+# package built with CPack, inspected, linted, and its binary run on Xvfb.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  set(install_test_args --build ${CMAKE_BINARY_DIR} --version ${PROJECT_VERSION}
+                        --cmake ${CMAKE_COMMAND} --cpack ${CMAKE_CPACK_COMMAND})
+  add_test(NAME install_tree
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/install/test_install.py
+            ${install_test_args})
+  add_test(NAME install_package
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/install/test_package.py
+            ${install_test_args})
+  # 77: a tool is not installed, or (the package) this is the sanitizer build.
+  set_tests_properties(install_tree install_package
+                       PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS install)
+  if(VELMORA_SANITIZE)
+    set_tests_properties(install_package PROPERTIES ENVIRONMENT VELMORA_SANITIZE=1)
+  endif()
+endif()
