@@ -76,6 +76,7 @@ enum class EventKind {
     selection_lost, // another client now owns selection
     display_lost,   // the connection to the screen is gone; wait_event returns false next
     destroyed,      // someone else destroyed the top-level: nothing of it is left to show
+    end_session,    // the session ends (a signal): close as the user would; window is 0
 };
 
 // Modifier bits in DisplayEvent::modifiers.

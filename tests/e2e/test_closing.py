@@ -2,6 +2,7 @@
 display, and a display that goes away, give one line and a failing code."""
 
 import os
+import signal
 import subprocess
 import time
 import unittest
@@ -98,6 +99,10 @@ class ClosedByOthers(unittest.TestCase):
             with Hostile(x.display) as h:
                 h.destroy(w)
         self.check_ends_as_closed("XDestroyWindow", destroy)
+
+    def test_session_ending_signals(self):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            self.check_ends_as_closed(sig.name, lambda x, p, w: os.kill(p.pid, sig))
 
 
 class NoDisplay(unittest.TestCase):

@@ -22,6 +22,7 @@
 #include "winsys/x11/x11_keyboard.h"
 #include "winsys/x11/x11_property.h"
 #include "winsys/x11/x11_settings.h"
+#include "winsys/x11/x11_signals.h"
 #include "winsys/x11/x11_window.h"
 
 namespace winsys {
@@ -139,6 +140,7 @@ bool X11Display::init(std::string& error)
         return false;
     }
     fcntl(ConnectionNumber(m_dpy), F_SETFD, FD_CLOEXEC);
+    m_signal_fd = open_session_signals();
     if (const char* id = std::getenv("DESKTOP_STARTUP_ID"); id && *id)
         m_startup_id = id;
     learn_window_manager();
@@ -167,6 +169,8 @@ X11Display::~X11Display()
     XCloseDisplay(m_dpy);
     if (m_wake_fd >= 0)
         close(m_wake_fd);
+    if (m_signal_fd >= 0)
+        close(m_signal_fd);
     g_display = nullptr;
 }
 

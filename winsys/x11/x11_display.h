@@ -121,6 +121,7 @@ private:
     int m_screen = 0;
     unsigned long m_root = 0;
     int m_wake_fd = -1;
+    int m_signal_fd = -1; // session-ending signals (x11_signals.h)
     std::unique_ptr<X11Atoms> m_atoms;
     X11WindowManager m_wm;
     std::map<TopLevelId, std::unique_ptr<X11Window>> m_windows;

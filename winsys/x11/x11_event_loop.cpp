@@ -17,6 +17,7 @@
 #include "winsys/x11/x11_display.h"
 #include "winsys/x11/x11_keyboard.h"
 #include "winsys/x11/x11_settings.h"
+#include "winsys/x11/x11_signals.h"
 #include "winsys/x11/x11_window.h"
 
 namespace winsys {
@@ -129,10 +130,18 @@ Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint>
         if (deadline && *deadline <= now)
             return Wait::timeout;
 
-        pollfd fds[2] = {{ConnectionNumber(m_dpy), POLLIN, 0}, {m_wake_fd, POLLIN, 0}};
-        int n = poll(fds, 2, poll_timeout(earliest(deadline, m_clipboard->next_deadline())));
+        pollfd fds[3] = {
+            {ConnectionNumber(m_dpy), POLLIN, 0}, {m_wake_fd, POLLIN, 0}, {m_signal_fd, POLLIN, 0}};
+        int n = poll(fds, m_signal_fd >= 0 ? 3 : 2,
+                     poll_timeout(earliest(deadline, m_clipboard->next_deadline())));
         if (n < 0)
             continue; // EINTR: look again
+        if (m_signal_fd >= 0 && (fds[2].revents & POLLIN) && take_session_signals(m_signal_fd)) {
+            DisplayEvent e;
+            e.kind = EventKind::end_session;
+            push(e);
+            continue;
+        }
         if (fds[1].revents & POLLIN) {
             std::uint64_t count;
             while (read(m_wake_fd, &count, sizeof count) > 0) {
