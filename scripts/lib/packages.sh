@@ -12,8 +12,10 @@ package_packages=(dpkg-dev binutils lintian file)
 install_test_packages=(desktop-file-utils appstream groff-base mandoc man-db)
 x11_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick)
 # python3-xlib: the end-to-end tests' hostile clients send synthetic events
-# and write properties with it.
-test_packages=(libgtest-dev python3 python3-xlib xclip x11-xserver-utils)
+# and write properties with it. The fonts: tall scripts (Tibetan, Myanmar)
+# for the edit box's tests (tests/fonts.conf).
+test_packages=(libgtest-dev python3 python3-xlib xclip x11-xserver-utils
+  fonts-tibetan-machine fonts-sil-padauk)
 # The benchmark's X server, paste source and instruction counter.
 bench_packages=(python3 xvfb xclip valgrind)
 

@@ -947,8 +947,8 @@ void EditBox::paint()
     bool enabled = IsWindowEnabled(m_hwnd);
     PangoLayout* layout = m_shown ? m_shown : m_layout;
     if (m_shown || !m_text.empty())
-        show_layout(cr, layout, margin, top,
-                    GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+        show_line(cr, layout, margin, top,
+                  GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     if ((m_focused || m_menu_open) && has_selection()) {
         // The selected runs again, in the highlight colours, clipped to their
         // ranges: a selection across a change of direction is several ranges.
@@ -970,7 +970,7 @@ void EditBox::paint()
         g_free(ranges);
         cairo_clip(cr);
         fill_rect(cr, r, GetSysColor(COLOR_HIGHLIGHT));
-        show_layout(cr, layout, margin, top, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        show_line(cr, layout, margin, top, GetSysColor(COLOR_HIGHLIGHTTEXT));
         cairo_restore(cr);
     }
     EndPaint(m_hwnd, &ps);
