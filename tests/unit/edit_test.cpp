@@ -781,6 +781,40 @@ TEST_F(EditTest, PreeditIsShownAtTheCaretUntilItIsCommitted)
     EXPECT_EQ(text(), "ab");
 }
 
+// The focus leaving the box mid-composition commits what was composed, as
+// it was shown, like typing; the box then shows no preedit.
+TEST_F(EditTest, LeavingMidCompositionCommitsThePreedit)
+{
+    for (bool deactivated : {false, true}) {
+        SCOPED_TRACE(deactivated ? "another program's window became active"
+                                 : "the focus went to the frame");
+        fresh_box("ab");
+        key(VK_LEFT);
+        winsys::DisplayEvent e;
+        e.kind = winsys::EventKind::preedit;
+        e.window = display().first_top_level();
+        e.text = "nihon";
+        e.preedit_caret = 5;
+        display().push(e);
+        pump();
+        EXPECT_EQ(text(), "ab");
+        if (deactivated) {
+            winsys::DisplayEvent away;
+            away.kind = winsys::EventKind::deactivate;
+            away.window = display().first_top_level();
+            display().push(away);
+            pump();
+        } else {
+            SetFocus(top);
+            pump();
+        }
+        EXPECT_EQ(text(), "anihonb");
+        click(6);
+        key('Z', mod_control); // the commit was typing
+        EXPECT_EQ(text(), "ab");
+    }
+}
+
 // Tibetan and Myanmar stacks come from fonts with a taller ascent and a
 // deeper descent than the system font. The line keeps its baseline when they
 // are added, so Latin text does not move, and the stacks show whole: the

@@ -1015,6 +1015,13 @@ LRESULT EditBox::handle(UINT msg, WPARAM wp, LPARAM lp)
         DestroyCaret();
         if (has_selection() || !m_preedit.empty())
             InvalidateRect(m_hwnd, nullptr, FALSE);
+        if (!m_preedit.empty()) {
+            // Leaving mid-composition commits what was composed, as it was
+            // shown, the way other toolkits do; the input method is reset.
+            std::string composed = std::move(m_preedit);
+            m_preedit.clear();
+            replace(selection_start(), selection_end(), composed, Source::typing);
+        }
         m_preedit.clear();
         rebuild_shown();
         notify_parent(m_hwnd, EN_KILLFOCUS);
