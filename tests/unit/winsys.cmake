@@ -11,3 +11,8 @@ foreach(name edit_test menu_test)
   target_link_libraries(${name} PRIVATE headless_session GTest::gtest_main)
   gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 endforeach()
+
+# The X11 display's parsers of other clients' data, without a server.
+add_executable(x11_parse_test ${CMAKE_CURRENT_LIST_DIR}/x11_parse_test.cpp)
+target_link_libraries(x11_parse_test PRIVATE winsys GTest::gtest_main)
+gtest_discover_tests(x11_parse_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")

@@ -16,6 +16,7 @@
 #include "winsys/constants.h"
 #include "winsys/x11/x11_atoms.h"
 #include "winsys/x11/x11_display.h"
+#include "winsys/x11/x11_parse.h"
 #include "winsys/x11/x11_property.h"
 
 namespace winsys {
@@ -71,13 +72,6 @@ std::string startup_quote(std::string const& v)
         q += c;
     }
     return q + "\"";
-}
-
-// No real frame is wider than a quarter of the screen on a side, and one
-// that large still leaves half the screen to the content.
-int clamp_extent(long v, int screen_size)
-{
-    return static_cast<int>(std::clamp(v, 0L, static_cast<long>(std::max(screen_size / 4, 0))));
 }
 
 } // namespace
@@ -288,14 +282,12 @@ bool X11Window::read_frame_extents()
     // write it: believed only while a window manager runs, and clamped.
     if (!m_display.window_manager_alive())
         return false;
-    std::vector<long> v =
-        read_longs(m_dpy, m_xid, m_display.atoms().NET_FRAME_EXTENTS, XA_CARDINAL, 4);
-    if (v.size() != 4)
+    std::optional<Insets> read = frame_extents_of(
+        X11Property::read(m_dpy, m_xid, m_display.atoms().NET_FRAME_EXTENTS, 16),
+        DisplayWidth(m_dpy, m_display.screen()), DisplayHeight(m_dpy, m_display.screen()));
+    if (!read)
         return false;
-    int width = DisplayWidth(m_dpy, m_display.screen());
-    int height = DisplayHeight(m_dpy, m_display.screen());
-    Insets e{clamp_extent(v[0], width), clamp_extent(v[2], height), clamp_extent(v[1], width),
-             clamp_extent(v[3], height)};
+    Insets e = *read;
     if (e == m_extents)
         return false;
     m_extents = e;
@@ -493,8 +485,8 @@ void X11Window::read_wm_state()
     // not show (ICCCM 4.1.4: an iconic window is not viewable); a window on
     // the screen is drawn, whatever the property says.
     X11Atoms const& at = m_display.atoms();
-    std::vector<long> v = read_longs(m_dpy, m_xid, at.WM_STATE, at.WM_STATE, 2);
-    m_wm_says_iconic = !v.empty() && v[0] == IconicState;
+    m_wm_says_iconic =
+        wm_state_says_iconic(X11Property::read(m_dpy, m_xid, at.WM_STATE, 8), at.WM_STATE);
     bool iconic = m_wm_says_iconic && !viewable_now();
     if (iconic == m_iconic)
         return;
@@ -511,11 +503,9 @@ bool X11Window::viewable_now() const
 void X11Window::read_net_wm_state()
 {
     X11Atoms const& at = m_display.atoms();
-    std::vector<long> v = read_longs(m_dpy, m_xid, at.NET_WM_STATE, XA_ATOM, 32);
-    auto has = [&](Atom a) {
-        return std::find(v.begin(), v.end(), static_cast<long>(a)) != v.end();
-    };
-    m_maximized = has(at.NET_WM_STATE_MAXIMIZED_VERT) && has(at.NET_WM_STATE_MAXIMIZED_HORZ);
+    m_maximized =
+        net_wm_state_maximized(X11Property::read(m_dpy, m_xid, at.NET_WM_STATE, 128),
+                               at.NET_WM_STATE_MAXIMIZED_VERT, at.NET_WM_STATE_MAXIMIZED_HORZ);
     if (m_maximized)
         m_geometry_ours = false;
     report();
