@@ -4,6 +4,7 @@
 // display underneath is chosen once, by winsys::open_display.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,9 +45,11 @@ void fail_window_creation(int nth);
 // never blocking: the answer is posted to the requestor as
 // WM_CLIPBOARDTEXT with lParam pointing to a std::string (valid during
 // dispatch); LOWORD(wParam) is 1 when text arrived and 0 when nothing could be
-// had, HIWORD(wParam) the Selection it answers.
+// had, HIWORD(wParam) the Selection it answers. max_bytes is the most the
+// requestor can use: the text holds no more (cut at a character boundary),
+// and no more than that is read of a larger selection.
 void set_selection_text(Selection, std::string utf8);
-void request_selection_text(HWND requestor, Selection);
+void request_selection_text(HWND requestor, Selection, size_t max_bytes);
 } // namespace winsys
 
 // A winsys message: the answer to request_selection_text.

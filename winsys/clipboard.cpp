@@ -14,14 +14,14 @@ void set_selection_text(Selection which, std::string utf8)
     s.display->set_selection(which, std::move(utf8), s.last_timestamp);
 }
 
-void request_selection_text(HWND requestor, Selection which)
+void request_selection_text(HWND requestor, Selection which, size_t max_bytes)
 {
     State& s = state();
     Window* top = top_level_of(find(requestor));
     if (!top || s.display_gone)
         return;
     s.selection_requestor[static_cast<int>(which)] = requestor;
-    s.display->request_selection(which, top->top);
+    s.display->request_selection(which, top->top, max_bytes);
 }
 
 } // namespace winsys

@@ -1,7 +1,8 @@
 // Default processing: what a window does with a message its own procedure
 // leaves alone. Closing destroys, activation gives the focus to the window
 // itself, the non-client frame and the class background are drawn here, and
-// keys do nothing but Alt+F4.
+// keys do nothing but Alt+F4. Every window's text is answered for here, from
+// its one home, Window::text, whatever the class.
 #include <algorithm>
 #include <cstring>
 
@@ -71,7 +72,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return static_cast<LRESULT>(w->text.size());
     case WM_SETTEXT: {
         const char* text = reinterpret_cast<const char*>(lp);
-        w->text = text ? text : "";
+        std::string_view utf8 = text ? text : "";
+        // The control may tell its parent, which may destroy it: w is not
+        // touched again.
+        if (w->control && w->control->set_text(utf8))
+            return TRUE;
+        w->text = utf8;
         if (w->is_top_level())
             state().display->set_title(w->top, w->text);
         else

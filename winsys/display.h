@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -122,7 +123,7 @@ public:
     // Keep the pointer's events for this top-level while a popup is open.
     virtual void grab_pointer(TopLevelId, bool grab) = 0;
     // Where the text cursor is, so an input method can place its window;
-    // active is false when no edit box has the focus.
+    // active is false when the focus is on nothing that takes text.
     virtual void set_text_input(TopLevelId, IRect caret, bool active) = 0;
 
     // The back buffer of the top-level's content, as large as the content.
@@ -135,8 +136,10 @@ public:
     virtual void set_selection(Selection, std::string utf8, std::uint32_t timestamp) = 0;
     virtual void clear_selection(Selection) = 0;
     // Asks the owner for the text; the answer comes later as a selection_data
-    // event for requestor, never by blocking here.
-    virtual void request_selection(Selection, TopLevelId requestor) = 0;
+    // event for requestor, never by blocking here. The answer holds at most
+    // max_bytes of UTF-8, ending at a character boundary, and the display
+    // reads no more of a larger selection than it needs for that.
+    virtual void request_selection(Selection, TopLevelId requestor, size_t max_bytes) = 0;
 
     // Blocks until an event or the deadline. After a display_lost event every
     // further call returns gone at once.

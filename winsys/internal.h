@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,13 +24,24 @@ struct WindowClass {
     std::string name;
 };
 
+// What a control keeps between messages (the button's pressed state, the
+// edit box's text model and view): one object in its window's slot, made by
+// the control's procedure at WM_NCCREATE and destroyed with the window.
+struct ControlState {
+    virtual ~ControlState() = default;
+    // WM_SETTEXT reached default processing. A control whose text follows
+    // rules of its own (the edit box) makes the change itself and returns
+    // true; otherwise the window's text is stored as given.
+    virtual bool set_text(std::string_view) { return false; }
+};
+
 struct Window {
     HWND handle = nullptr;
     WindowClass const* cls = nullptr;
     WNDPROC proc = nullptr;
     DWORD style = 0;
     DWORD ex_style = 0;
-    std::string text;
+    std::string text; // the one home of the window's text, for every class
     HWND parent = nullptr;
     int id = 0;
     LONG_PTR user_data = 0;
@@ -38,6 +50,8 @@ struct Window {
     // rectangle on the screen, decorations included.
     RECT rect;
     bool destroying = false;
+    // Declared after text, so that a control's state goes first.
+    std::unique_ptr<ControlState> control;
 
     // Top-levels only.
     TopLevelId top = 0;
@@ -126,6 +140,12 @@ void reset_state();
 std::string program_name();
 std::string program_class();
 Window* find(HWND);
+// The control state of a window if it is a T, else null.
+template <class T> T* control_state(HWND hwnd)
+{
+    Window* w = find(hwnd);
+    return w ? dynamic_cast<T*>(w->control.get()) : nullptr;
+}
 
 // Messages.
 LRESULT deliver(Window*, UINT, WPARAM, LPARAM);

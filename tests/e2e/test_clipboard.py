@@ -36,20 +36,23 @@ class Clipboard(ProgramTestCase):
                 c.kill()
                 c.wait(5)
 
-    def offer(self, data, selection="clipboard", target=None):
-        """xclip owns the selection with data (bytes) until it loses it.
-        Earlier offers end first, so that only the new owner can answer."""
+    def offer(self, data, selection="clipboard", target=None, loops=None):
+        """xclip owns the selection with data (bytes) until it loses it, or
+        until it has served `loops` requests to their end. Earlier offers end
+        first, so that only the new owner can answer. Returns the xclip."""
         self.stop_xclips()
         path = os.path.join(self.x.tmp, "offer-%d" % len(self.xclips))
         with open(path, "wb") as f:
             f.write(data)
-        cmd = ["xclip", "-i", "-quiet", "-selection", selection] + (["-t", target] if target
-                                                                     else []) + [path]
+        cmd = (["xclip", "-i", "-quiet", "-selection", selection]
+               + (["-t", target] if target else []) + (["-loops", str(loops)] if loops else [])
+               + [path])
         c = subprocess.Popen(cmd, env=self.x.env({}), stdin=subprocess.DEVNULL,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.xclips.append(c)
         wait_until(lambda: self.read("TARGETS", selection).strip(),
                    what="xclip to own the selection")
+        return c
 
     def read(self, target="UTF8_STRING", selection="clipboard"):
         r = subprocess.run(["xclip", "-o", "-selection", selection, "-t", target],
@@ -123,6 +126,38 @@ class Clipboard(ProgramTestCase):
                 self.assertLess(edit_end, inner_width, "the text ends inside the box")
                 self.assertSameText(self.x.text_coverage(self.w, LABEL),
                                     self.x.text_coverage(self.w, EDIT))
+
+    def test_a_huge_paste_reads_only_what_the_box_can_use(self):
+        """xclip offers 100 MB in INCR pieces and exits after one request
+        served to its end (the TARGETS that offer() asks do not count): it
+        exits only if the program takes the paste's transfer to the closing
+        piece, although the program keeps no more than the box can use."""
+        hwm_before = self.peak_memory_mb()
+        xclip = self.offer(b"0123456789" * (10 << 20), loops=1)
+        self.clear_edit()
+        self.x.key("ctrl+v")
+        inner_width = EDIT[2] - EDIT[0] - 4
+        wait_until(lambda: (mask_columns(self.x.text_mask(self.w, EDIT)) or (0, 0))[1]
+                   > inner_width - 20, timeout=30, what="the paste")
+        # The program answers the button, and the box holds what it shows.
+        self.x.press_button(self.w, self.plain_button)
+        self.assertSameText(self.x.text_coverage(self.w, LABEL),
+                            self.x.text_coverage(self.w, EDIT))
+        wait_until(lambda: xclip.poll() is not None, timeout=30,
+                   what="xclip to see its transfer end")
+        self.assertEqual(xclip.returncode, 0)
+        # Reading all of it would cost at least the 100 MB.
+        self.assertLess(self.peak_memory_mb() - hwm_before, 25)
+        # And the program is as it was: a small paste after it goes in whole.
+        self.offer(b"after")
+        self.assertSameText(self.label_after("ctrl+v"), self.typed("after"))
+
+    def peak_memory_mb(self):
+        with open("/proc/%d/status" % self.p.pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024
+        raise AssertionError("no VmHWM in /proc")
 
     def test_an_owner_that_never_answers(self):
         with xproto.XConnection(self.x.display) as c:

@@ -5,8 +5,8 @@ add_executable(winsys_test
 target_link_libraries(winsys_test PRIVATE headless_session GTest::gtest_main)
 gtest_discover_tests(winsys_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 
-# The edit box and the popup menu, on the headless display.
-foreach(name edit_test menu_test)
+# The edit box, its text model and the popup menu, on the headless display.
+foreach(name edit_test edit_model_test menu_test)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)
   target_link_libraries(${name} PRIVATE headless_session GTest::gtest_main)
   gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")

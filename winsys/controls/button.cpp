@@ -1,10 +1,10 @@
 // The push button. It looks pressed while the mouse holds it down inside
 // (with capture: moving out shows it released, releasing outside cancels) and
 // while Space is held with the focus on it; the click goes to the parent as
-// BN_CLICKED on release.
+// BN_CLICKED on release. That state lives in the button's window.
 #include <pango/pangocairo.h>
 
-#include <unordered_map>
+#include <memory>
 
 #include "winsys/controls/controls.h"
 #include "winsys/internal.h"
@@ -14,14 +14,12 @@ namespace winsys {
 
 namespace {
 
-struct ButtonState {
+struct ButtonState final : ControlState {
     bool pressed = false;  // drawn pushed in
     bool tracking = false; // the mouse button went down on us
     bool space = false;    // Space went down while we had the focus
     bool focused = false;
 };
-
-std::unordered_map<HWND, ButtonState> g_buttons;
 
 void set_pressed(HWND hwnd, ButtonState& b, bool pressed)
 {
@@ -71,11 +69,16 @@ bool inside(HWND hwnd, LPARAM lp)
 
 LRESULT button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
-    ButtonState& b = g_buttons[hwnd];
+    if (msg == WM_NCCREATE) {
+        if (Window* w = find(hwnd))
+            w->control = std::make_unique<ButtonState>();
+        return DefWindowProc(hwnd, msg, wp, lp);
+    }
+    ButtonState* state = control_state<ButtonState>(hwnd);
+    if (!state)
+        return DefWindowProc(hwnd, msg, wp, lp);
+    ButtonState& b = *state;
     switch (msg) {
-    case WM_NCDESTROY:
-        g_buttons.erase(hwnd);
-        return 0;
     case WM_ERASEBKGND:
         return 1; // WM_PAINT covers everything
     case WM_PAINT:

@@ -276,17 +276,27 @@ void HeadlessDisplay::set_selection_unanswered(Selection s, bool never)
     m_unanswered[static_cast<int>(s)] = never;
 }
 
-void HeadlessDisplay::request_selection(Selection s, TopLevelId requestor)
+void HeadlessDisplay::request_selection(Selection s, TopLevelId requestor, size_t max_bytes)
 {
+    note(std::string("request ") + (s == Selection::clipboard ? "clipboard " : "primary ") +
+         std::to_string(max_bytes));
     if (m_unanswered[static_cast<int>(s)])
         return;
+    // Only what was asked for is copied, as a transfer that stops early
+    // would; the cut steps back to the start of a UTF-8 sequence (at most
+    // three bytes: further back, the text is not UTF-8 anyway).
+    std::string const& all = m_selection[static_cast<int>(s)];
+    size_t n = std::min(all.size(), max_bytes);
+    size_t lowest = n > 3 ? n - 3 : 0;
+    while (n > lowest && n < all.size() && (static_cast<unsigned char>(all[n]) & 0xC0) == 0x80)
+        --n;
     DisplayEvent e;
     e.kind = EventKind::selection_data;
     e.window = requestor;
     e.selection = s;
-    e.text = m_selection[static_cast<int>(s)];
+    e.text = all.substr(0, n);
     e.ok = true;
-    push(std::move(e)); // a huge clipboard is copied once, as a transfer would
+    push(std::move(e));
 }
 
 Display::Wait HeadlessDisplay::wait_event(DisplayEvent& out, std::optional<TimePoint> deadline)

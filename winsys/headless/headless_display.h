@@ -57,7 +57,7 @@ public:
     void end_paint(TopLevelId, IRect const& dirty) override;
     void set_selection(Selection, std::string utf8, std::uint32_t timestamp) override;
     void clear_selection(Selection) override;
-    void request_selection(Selection, TopLevelId requestor) override;
+    void request_selection(Selection, TopLevelId requestor, size_t max_bytes) override;
     Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) override;
     void wake() override {}
     TimePoint now() const override { return m_now; }

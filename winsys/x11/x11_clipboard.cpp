@@ -103,7 +103,7 @@ void X11Clipboard::clear(Selection which)
     o = {};
 }
 
-void X11Clipboard::request(Selection which, TopLevelId requestor)
+void X11Clipboard::request(Selection which, TopLevelId requestor, size_t max_bytes)
 {
     m_display.need_selection_atoms();
     // A newer request replaces one still waiting for the same selection.
@@ -114,13 +114,14 @@ void X11Clipboard::request(Selection which, TopLevelId requestor)
         e.kind = EventKind::selection_data;
         e.window = requestor;
         e.selection = which;
-        e.text = valid_utf8(o.text, max_paste_bytes);
+        e.text = valid_utf8(o.text, max_bytes);
         m_display.push(e);
         return;
     }
     Incoming& in = m_incoming.emplace_back();
     in.which = which;
     in.requestor = requestor;
+    in.max_bytes = max_bytes;
     ask(in, m_display.atoms().UTF8_STRING);
 }
 
@@ -326,29 +327,59 @@ void X11Clipboard::on_property(XPropertyEvent const& ev)
     for (auto it = m_incoming.begin(); it != m_incoming.end(); ++it) {
         if (!it->incr || ev.atom != property_of(it->which))
             continue;
-        size_t room = max_paste_bytes + 4 - std::min(it->data.size(), max_paste_bytes);
-        X11Property p = X11Property::read(m_dpy, m_window, ev.atom, static_cast<long>(room), true);
+        it->deadline = Clock::now() + patience;
+        if (it->draining) {
+            drain(it);
+            return;
+        }
+        X11Property p = X11Property::read(m_dpy, m_window, ev.atom, still_wanted(*it), true);
         if (p.bytes_after)
             XDeleteProperty(m_dpy, m_window, ev.atom); // the rest is more than we keep
-        it->deadline = Clock::now() + patience;
         if (p.items == 0) {
             finish(it, true);
         } else {
             take(*it, p.type, std::string(p.bytes.begin(), p.bytes.end()));
-            // Enough for anything we show: stop here. ICCCM has no way to
-            // cancel; the owner gives up when we no longer delete its pieces.
-            if (it->data.size() >= max_paste_bytes)
-                finish(it, true);
+            // Enough for the requestor: it has its text now. ICCCM has no
+            // way to cancel, so the owner's remaining pieces are taken unread.
+            if (it->data.size() >= it->max_bytes) {
+                deliver(*it, true);
+                it->draining = true;
+                it->data = {};
+            }
         }
         return;
     }
 }
 
+// One piece of a transfer whose text was delivered: a read of no bytes
+// tells its length and deletes it if it is the closing empty one; a longer
+// piece is deleted unread, which asks for the next.
+void X11Clipboard::drain(std::list<Incoming>::iterator it)
+{
+    Atom property = property_of(it->which);
+    X11Property p = X11Property::read(m_dpy, m_window, property, 0, true);
+    if (p.type == None)
+        return; // already gone: nothing new to take
+    if (p.bytes_after == 0) {
+        m_incoming.erase(it);
+        return;
+    }
+    XDeleteProperty(m_dpy, m_window, property);
+}
+
+// How much more of the owner's text to read: what the requestor still
+// wants, and a few bytes to finish its last character.
+long X11Clipboard::still_wanted(Incoming const& in)
+{
+    constexpr size_t most = size_t(1) << 30; // more than any one property holds
+    size_t left = in.max_bytes - std::min(in.data.size(), in.max_bytes);
+    return static_cast<long>(std::min(left, most) + 4);
+}
+
 void X11Clipboard::take(Incoming& in, Atom type, std::string const& bytes)
 {
     std::string text = type == XA_STRING ? from_latin1(bytes) : bytes;
-    size_t room = max_paste_bytes + 4 - std::min(in.data.size(), max_paste_bytes);
-    in.data.append(text, 0, std::min(room, text.size()));
+    in.data.append(text, 0, std::min(static_cast<size_t>(still_wanted(in)), text.size()));
 }
 
 void X11Clipboard::on_selection_notify(XSelectionEvent const& ev)
@@ -370,8 +401,7 @@ void X11Clipboard::on_selection_notify(XSelectionEvent const& ev)
             finish(it, false);
         return;
     }
-    X11Property p = X11Property::read(m_dpy, m_window, ev.property,
-                                      static_cast<long>(max_paste_bytes + 4), true);
+    X11Property p = X11Property::read(m_dpy, m_window, ev.property, still_wanted(*it), true);
     if (p.type == m_display.atoms().INCR) {
         // Deleting the property asks for the first piece.
         it->incr = true;
@@ -389,17 +419,23 @@ void X11Clipboard::on_selection_notify(XSelectionEvent const& ev)
     finish(it, true);
 }
 
-void X11Clipboard::finish(std::list<Incoming>::iterator it, bool ok)
+void X11Clipboard::deliver(Incoming const& in, bool ok)
 {
     DisplayEvent e;
     e.kind = EventKind::selection_data;
-    e.window = it->requestor;
-    e.selection = it->which;
+    e.window = in.requestor;
+    e.selection = in.which;
     e.ok = ok;
     if (ok)
-        e.text = valid_utf8(it->data, max_paste_bytes);
+        e.text = valid_utf8(in.data, in.max_bytes);
+    m_display.push(std::move(e));
+}
+
+void X11Clipboard::finish(std::list<Incoming>::iterator it, bool ok)
+{
+    if (!it->draining)
+        deliver(*it, ok);
     m_incoming.erase(it);
-    m_display.push(e);
 }
 
 std::optional<TimePoint> X11Clipboard::next_deadline() const

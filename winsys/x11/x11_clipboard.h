@@ -2,8 +2,8 @@
 // as owner we answer TARGETS, UTF8_STRING, STRING, TEXT, TIMESTAMP and
 // MULTIPLE, in INCR pieces when the text is large; as requestor we ask for
 // UTF8_STRING, then STRING, accept INCR, and give up on a silent owner.
-// Pasted text is kept to max_paste_bytes: nothing a single-line box shows
-// holds more, and a 100 MB clipboard then costs no more than that.
+// A paste reads no more than its requestor can use, so a 100 MB clipboard
+// costs no more than that; the rest of an INCR transfer is taken unread.
 #pragma once
 
 #include "winsys/x11/x11_xlib.h"
@@ -20,7 +20,6 @@ class X11Display;
 
 class X11Clipboard {
 public:
-    static constexpr size_t max_paste_bytes = 1 << 20;
     // How long an owner (or a requestor of ours) may stay silent mid-transfer.
     static constexpr std::chrono::milliseconds patience{2000};
 
@@ -31,7 +30,7 @@ public:
 
     void set(Selection, std::string utf8, std::uint32_t time);
     void clear(Selection);
-    void request(Selection, TopLevelId requestor);
+    void request(Selection, TopLevelId requestor, size_t max_bytes);
     // Selection events, and property and destroy events of transfers.
     void handle(XEvent&);
     std::optional<TimePoint> next_deadline() const;
@@ -59,8 +58,13 @@ private:
     struct Incoming { // our request, waiting for the owner
         Selection which = Selection::clipboard;
         TopLevelId requestor = 0;
+        size_t max_bytes = 0; // what the requestor can use
         Atom target = None;
         bool incr = false;
+        // The requestor has its text; the owner's further INCR pieces are
+        // taken unread until its closing empty one, so that its transfer
+        // ends as ICCCM 2.7.2 has it and it is free to serve others.
+        bool draining = false;
         std::string data;
         TimePoint deadline;
     };
@@ -76,8 +80,11 @@ private:
     void on_property(XPropertyEvent const&);
     void continue_outgoing(Outgoing&);
     void ask(Incoming&, Atom target);
+    static long still_wanted(Incoming const&);
     void take(Incoming&, Atom type, std::string const& bytes);
+    void deliver(Incoming const&, bool ok);
     void finish(std::list<Incoming>::iterator, bool ok);
+    void drain(std::list<Incoming>::iterator);
     void forget_requestor_if_idle(::Window);
 
     X11Display& m_display;

@@ -412,7 +412,7 @@ void X11Display::clear_selection(Selection which)
         m_clipboard->clear(which);
 }
 
-void X11Display::request_selection(Selection which, TopLevelId requestor)
+void X11Display::request_selection(Selection which, TopLevelId requestor, size_t max_bytes)
 {
     if (lost()) {
         DisplayEvent e;
@@ -423,7 +423,7 @@ void X11Display::request_selection(Selection which, TopLevelId requestor)
         push(e);
         return;
     }
-    m_clipboard->request(which, requestor);
+    m_clipboard->request(which, requestor, max_bytes);
 }
 
 void X11Display::ensure_settings() const

@@ -29,7 +29,7 @@ struct X11Keyboard::Context {
     TopLevelId window = 0;
     XIC xic = nullptr;
     bool focused = false;
-    bool active = false; // an edit box has the focus
+    bool active = false; // the window system wants text input here
     XPoint spot{-1, -1};
     std::u32string preedit;
     int caret = 0;
@@ -306,9 +306,9 @@ void X11Keyboard::open()
     Bool supported = False;
     XkbSetDetectableAutoRepeat(m_dpy, True, &supported);
     read_modifier_mapping();
-    // The input method waits until an edit box wants text: opening it reads
+    // The input method waits until text input is wanted: opening it reads
     // the locale's whole Compose table, some 60 million instructions, which
-    // keys for the frame and the button never need.
+    // keys for windows that take no text never need.
 }
 
 void X11Keyboard::ensure_im()
@@ -351,8 +351,8 @@ void X11Keyboard::open_im()
     XIMStyles* styles = nullptr;
     m_style = 0;
     if (!XGetIMValues(m_im, XNQueryInputStyle, &styles, nullptr) && styles) {
-        // On-the-spot first (the window system draws the preedit in the edit
-        // box), then the styles where the input method needs nothing from us.
+        // On-the-spot first (the window system draws the preedit itself),
+        // then the styles where the input method needs nothing from us.
         XIMStyle const wanted[] = {
             XIMPreeditCallbacks | XIMStatusNothing, XIMPreeditCallbacks | XIMStatusNone,
             XIMPreeditNothing | XIMStatusNothing,   XIMPreeditNothing | XIMStatusNone,
@@ -508,9 +508,9 @@ void X11Keyboard::set_text_input(::Window xid, IRect caret, bool active)
     if (!c.xic)
         return;
     if (was_active && !active && !c.preedit.empty()) {
-        // The edit box lost the focus mid-composition and has committed the
-        // preedit it showed: the input method starts afresh, and what the
-        // reset hands back is that same text.
+        // Text input ended mid-composition, and the edit box has committed
+        // the preedit it showed: the input method starts afresh, and what
+        // the reset hands back is that same text.
         if (char* rest = Xutf8ResetIC(c.xic))
             XFree(rest);
         c.preedit.clear();

@@ -2,8 +2,8 @@
 // top-level, so that dead keys, compose sequences and input method servers
 // (ibus, fcitx, uim) all type what they should, and every layout's text
 // arrives as UTF-8. Keys become virtual keys for the window system. The
-// keyboard is set up at the first key, the input method opened when an edit
-// box first wants text: neither is needed to put the window on the screen.
+// keyboard is set up at the first key, the input method opened when text
+// input is first asked for: neither is needed to put the window on the screen.
 #pragma once
 
 #include "winsys/x11/x11_xlib.h"
