@@ -1,5 +1,14 @@
 # What scripts/bench runs: the two floor programs, the driver that starts and
 # watches them on an X server, and the huge paste on the headless display.
+# Without the X11 display only the last is built.
+add_executable(paste_bench ${CMAKE_CURRENT_LIST_DIR}/paste_bench.cpp)
+target_link_libraries(paste_bench PRIVATE winsys winsys_headless)
+set_target_properties(paste_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+
+if(NOT WINSYS_X11)
+  return()
+endif()
+
 pkg_check_modules(BENCH_X11 REQUIRED IMPORTED_TARGET x11 xdamage xtst)
 
 add_executable(floor_xlib_core ${CMAKE_CURRENT_LIST_DIR}/floors/xlib_core.cpp)
@@ -14,10 +23,7 @@ target_link_libraries(floor_xlib_cairo_pango PRIVATE PkgConfig::CAIRO PkgConfig:
 add_executable(bench_driver ${CMAKE_CURRENT_LIST_DIR}/driver.cpp)
 target_link_libraries(bench_driver PRIVATE PkgConfig::BENCH_X11)
 
-add_executable(paste_bench ${CMAKE_CURRENT_LIST_DIR}/paste_bench.cpp)
-target_link_libraries(paste_bench PRIVATE winsys)
-
-set_target_properties(floor_xlib_core floor_xlib_cairo_pango bench_driver paste_bench
+set_target_properties(floor_xlib_core floor_xlib_cairo_pango bench_driver
                       PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 
 # One short round of the benchmark, so that the driver cannot rot. Not under

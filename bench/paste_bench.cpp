@@ -14,6 +14,7 @@
 
 #include "winsys/api.h"
 #include "winsys/headless/headless_display.h"
+#include "winsys/testing.h"
 
 namespace {
 

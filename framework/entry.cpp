@@ -3,9 +3,6 @@
 // the application, and exit code 1.
 #include "framework/entry.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 
 #include "framework/diagnostics_objects.h"
@@ -18,32 +15,12 @@ namespace corda {
 
 std::string app_name_from_path(std::string_view path)
 {
-    size_t slash = path.rfind('/');
-    if (slash != std::string_view::npos)
-        path.remove_prefix(slash + 1);
-    size_t dot = path.rfind('.');
-    if (dot != std::string_view::npos && dot > 0) // ".name" is a name, not an extension
-        path = path.substr(0, dot);
-    return std::string(path);
+    return winsys::program_name_from_path(path);
 }
 
 } // namespace corda
 
 namespace {
-
-std::string derive_app_name(int argc, char** argv)
-{
-    std::string name;
-    if (argc > 0 && argv && argv[0])
-        name = corda::app_name_from_path(argv[0]);
-    if (name.empty()) {
-        char path[PATH_MAX];
-        ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-        if (n > 0)
-            name = corda::app_name_from_path(std::string_view(path, static_cast<size_t>(n)));
-    }
-    return name.empty() ? "app" : name;
-}
 
 // The arguments after the program's name, separated by single spaces.
 std::string join_arguments(int argc, char** argv)
@@ -80,7 +57,10 @@ void end_run()
 int corda_main(int argc, char** argv)
 {
     CWinApp* app = corda::app();
-    std::string name = app && app->given_name() ? app->given_name() : derive_app_name(argc, argv);
+    // The window system names the program once, for the desktop and for
+    // messages; the application's name is that unless the application gave one.
+    winsys::set_program_path(argc > 0 && argv && argv[0] ? argv[0] : "");
+    std::string name = app && app->given_name() ? app->given_name() : winsys::program_name();
     if (!app) {
         std::fprintf(stderr, "%s: the program has no application object\n", name.c_str());
         return 1;

@@ -11,6 +11,7 @@
 int corda_main(int argc, char** argv);
 
 namespace corda {
-// The executable's file name without directory and extension.
+// The executable's file name without directory and extension: the window
+// system's rule (winsys::program_name_from_path), which names the program.
 std::string app_name_from_path(std::string_view path);
 } // namespace corda

@@ -6,7 +6,6 @@
 
 #include <type_traits>
 
-#include "framework/bool_values.h"
 #include "winsys/constants.h"
 #include "winsys/types.h"
 

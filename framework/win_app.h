@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/cmd_target.h"
+#include "winsys/show_commands.h"
 #include "winsys/types.h"
 
 class CWnd;

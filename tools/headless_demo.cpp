@@ -9,6 +9,7 @@
 #include "framework/entry.h"
 #include "winsys/api.h"
 #include "winsys/headless/headless_display.h"
+#include "winsys/testing.h"
 
 namespace {
 

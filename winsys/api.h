@@ -5,41 +5,38 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
-#include <memory>
 #include <string>
+#include <string_view>
 
 #include "winsys/constants.h"
+#include "winsys/show_commands.h"
 #include "winsys/types.h"
 
 namespace winsys {
-class Display;
 enum class Selection;
 
-// Opens the display the environment asks for (X11 on $DISPLAY, or the
-// headless one when WINSYS_DISPLAY=headless) unless one was installed before.
-// On failure returns false and sets error to a one-line message.
+// Opens the display WINSYS_DISPLAY names, or when it names none the first of
+// this build's displays that opens (X11 on $DISPLAY; the headless one only
+// when named), unless one is open already. On failure returns false and sets
+// error to one line naming what was tried and why each did not open.
 bool open_display(std::string& error);
-// Makes the window system run on this display (tests, tools).
-void install_display(std::unique_ptr<Display>);
-Display* display();
 // Destroys what is left and closes the display.
 void close_display();
+
+// The program's name, for the desktop (the instance and class of its
+// top-levels) and for messages: the executable's file name without directory
+// and extension. It comes from the path given to set_program_path (the
+// framework's entry passes argv[0]), else from the running executable.
+void set_program_path(std::string_view path);
+std::string const& program_name();
+// The rule: "/usr/bin/velmora.bin" gives "velmora"; ".hidden" stays itself.
+std::string program_name_from_path(std::string_view path);
 
 // The start-up show command from WINSYS_SHOW (SW_SHOWDEFAULT when unset).
 // An unknown value gets a one-line warning on stderr and the default.
 int startup_show_command();
 // Parses one WINSYS_SHOW value; -1 when it is not one.
 int parse_show_command(std::string const&);
-
-// Watches every message as it is delivered to a window procedure, and the
-// window system's own steps (tests record orders with it). Empty to stop.
-using MessageObserver = std::function<void(HWND, UINT, WPARAM, LPARAM)>;
-void set_message_observer(MessageObserver);
-
-// Makes the nth CreateWindowEx from now on fail (1 = the next one), as a
-// display out of resources would; 0 turns it off. For testing failure paths.
-void fail_window_creation(int nth);
 
 // The process's clipboard as the window system sees it. Asking for text is
 // never blocking: the answer is posted to the requestor as

@@ -1,12 +1,14 @@
 // Default processing: what a window does with a message its own procedure
 // leaves alone. Closing destroys, activation gives the focus to the window
-// itself, the non-client frame and the class background are drawn here, and
-// keys do nothing but Alt+F4. Every window's text is answered for here, from
-// its one home, Window::text, whatever the class.
+// itself, the non-client frame and the class background are drawn here, keys
+// do nothing but Alt+F4, and what a child leaves of the wheel and the context
+// menu goes to its parent. Every window's text is answered for here, from its
+// one home, Window::text, whatever the class.
 #include <algorithm>
 #include <cstring>
 
 #include "winsys/internal.h"
+#include "winsys/text_codec.h"
 #include "winsys/theme.h"
 
 using namespace winsys;
@@ -59,11 +61,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         if (wp == 0 || !lp)
             return 0;
         char* out = reinterpret_cast<char*>(lp);
-        size_t n = std::min(w->text.size(), static_cast<size_t>(wp - 1));
         // Never end inside a UTF-8 sequence.
-        while (n > 0 && n < w->text.size() &&
-               (static_cast<unsigned char>(w->text[n]) & 0xC0) == 0x80)
-            --n;
+        size_t n = utf8_prefix(w->text, static_cast<size_t>(wp - 1));
         std::memcpy(out, w->text.data(), n);
         out[n] = 0;
         return static_cast<LRESULT>(n);
@@ -116,9 +115,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     }
     case WM_CONTEXTMENU:
-        // Offer it to the parent, as the classic interface does.
+    case WM_MOUSEWHEEL:
+        // Offer it to the parent, as the classic interface does; both carry
+        // screen coordinates, so the parameters hold as they are.
         if (Window* parent = find(w->parent))
-            return SendMessage(parent->handle, WM_CONTEXTMENU, wp, lp);
+            return SendMessage(parent->handle, msg, wp, lp);
         return 0;
     }
     return 0;

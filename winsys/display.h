@@ -51,30 +51,33 @@ struct TopLevelSpec {
     std::string title;    // UTF-8
     std::string app_name; // instance name for the desktop (the executable's name)
     std::string app_class;
-    bool popup = false;   // a menu: no decorations, not managed, never focused, and
-                          // kept on the screen by the display (configure says where)
+    bool popup = false;   // a menu: no decorations, not managed, never focused; the
+                          // window system keeps it on the screen
     TopLevelId owner = 0; // for popups: the top-level they belong to
 };
 
+// How the window manager shows a top-level: in its own size, iconified, or
+// maximised to the work area.
+enum class WindowState { normal, minimized, maximized };
+
 enum class EventKind {
-    configure,     // rects: outer (decorations included) and content, screen coordinates
+    configure,     // outer (decorations included) and content (screen coordinates), state
     expose,        // the content lost pixels in rect (content coordinates); repaint them
     close_request, // the user asked to close (caption button, window menu, task bar)
     activate,      // the top-level became the active window
     deactivate,    // it stopped being the active window
-    minimized,     // iconified by the window manager
-    restored,      // back from iconified
     mouse_down,    // button 1 left, 2 middle, 3 right; x, y in content coordinates
     mouse_up,
     mouse_move,
     mouse_leave,
-    wheel,    // button 4 up, 5 down
+    wheel,    // wheel_delta: 120 a notch, positive away from the user; x, y as for mouse
     key_down, // key, text (what the key types, UTF-8, may be empty), repeat
     key_up,
     text_input,     // text committed by an input method, not tied to one key
     preedit,        // text being composed by an input method (text, preedit_caret)
     selection_data, // the answer to request_selection: text, or ok = false
     selection_lost, // another client now owns selection
+    fd_ready,       // a watched file descriptor (fd) is ready: revents as poll(2) says
     display_lost,   // the connection to the screen is gone; wait_event returns false next
     destroyed,      // someone else destroyed the top-level: nothing of it is left to show
     end_session,    // the session ends (a signal): close as the user would; window is 0
@@ -85,11 +88,19 @@ constexpr unsigned mod_shift = 1;
 constexpr unsigned mod_control = 2;
 constexpr unsigned mod_alt = 4;
 
+// DisplayEvent::wheel_delta for one notch of a wheel; finer wheels and
+// touchpads report parts of it.
+constexpr int wheel_notch = 120;
+
+// One fact from the display. Displays make them only through the named
+// constructors below, one per kind, so that every display fills in the same
+// fields for the same kind; the window system reads the fields.
 struct DisplayEvent {
     EventKind kind = EventKind::expose;
     TopLevelId window = 0;
     int x = 0, y = 0; // pointer, content coordinates
     int button = 0;
+    int wheel_delta = 0;
     unsigned modifiers = 0;
     unsigned key = 0; // a virtual key (VK_* or 'A'..'Z', '0'..'9'); 0 when unknown
     bool repeat = false;
@@ -97,18 +108,44 @@ struct DisplayEvent {
     int preedit_caret = 0; // byte offset into text
     bool ok = true;
     Selection selection = Selection::clipboard;
-    IRect outer;                 // configure
-    bool maximized = false;      // configure: the window manager keeps it maximised
-    IRect content;               // configure; expose uses content as the dirty rect
-    std::uint32_t timestamp = 0; // the server's time of the event, for clipboard ownership
+    IRect outer;   // configure
+    IRect content; // configure; expose uses content as the dirty rect
+    // configure: the state the window manager shows the top-level in. A
+    // minimised top-level that will come back maximised says minimized.
+    WindowState state = WindowState::normal;
+    std::uint32_t timestamp = 0; // the server's time of the event, in milliseconds
+    int fd = -1;                 // fd_ready
+    short revents = 0;           // fd_ready
+
+    static DisplayEvent configure(TopLevelId, IRect outer, IRect content, WindowState);
+    static DisplayEvent expose(TopLevelId, IRect dirty);
+    static DisplayEvent close_request(TopLevelId, std::uint32_t time = 0);
+    static DisplayEvent activate(TopLevelId);
+    static DisplayEvent deactivate(TopLevelId);
+    // kind is mouse_down, mouse_up, mouse_move or mouse_leave; button is 0
+    // for the last two.
+    static DisplayEvent mouse(EventKind, TopLevelId, int x, int y, int button, unsigned modifiers,
+                              std::uint32_t time);
+    static DisplayEvent wheel(TopLevelId, int x, int y, int delta, unsigned modifiers,
+                              std::uint32_t time);
+    static DisplayEvent key_down(TopLevelId, unsigned virtual_key, std::string text,
+                                 unsigned modifiers, bool repeat, std::uint32_t time = 0);
+    static DisplayEvent key_up(TopLevelId, unsigned virtual_key, unsigned modifiers,
+                               std::uint32_t time = 0);
+    static DisplayEvent text_input(TopLevelId, std::string utf8, std::uint32_t time = 0);
+    static DisplayEvent preedit(TopLevelId, std::string utf8, int caret);
+    static DisplayEvent selection_data(TopLevelId requestor, Selection, std::string utf8);
+    static DisplayEvent selection_failed(TopLevelId requestor, Selection);
+    static DisplayEvent selection_lost(Selection, std::uint32_t time = 0);
+    static DisplayEvent display_lost();
+    static DisplayEvent fd_ready(int fd, short revents);
+    static DisplayEvent destroyed(TopLevelId);
+    static DisplayEvent end_session();
 };
 
 class Display {
 public:
     virtual ~Display() = default;
-
-    // A short name for messages ("x11 :0", "headless").
-    virtual std::string name() const = 0;
 
     // Top-levels are created hidden. The display chooses the content size so
     // that content plus decorations fill request.outer, and reports the result
@@ -116,9 +153,25 @@ public:
     virtual TopLevelId create_top_level(TopLevelSpec const&) = 0;
     virtual void destroy_top_level(TopLevelId) = 0;
     virtual void set_title(TopLevelId, std::string_view utf8) = 0;
+    // A maximised top-level stays filling the work area, as window managers
+    // keep it; restored, it goes back to where it was before maximising.
     virtual void set_geometry(TopLevelId, IRect outer) = 0;
-    // A show command SW_HIDE .. SW_FORCEMINIMIZE.
-    virtual void set_show_state(TopLevelId, int show_command) = 0;
+    // Showing is two neutral requests; what a show command means is the
+    // window system's to decide (winsys/show_plan.h).
+    //  - set_state asks for a state; a hidden top-level keeps it for its next
+    //    showing. Minimising keeps a maximised top-level's maximised state,
+    //    so that it comes back maximised, whoever brings it back. Coming back
+    //    from minimised activates nothing by itself.
+    //  - set_visible shows a top-level in the state last asked for (normal
+    //    until then), or hides it; activate also asks for it to become the
+    //    active window (never asked for a minimised top-level or a popup).
+    // What the window manager made of it comes back as a configure event
+    // whenever geometry or state changed, and as activate and deactivate.
+    // Hiding passes the activation on as the window manager does. While a
+    // top-level is hidden nothing the window manager does to it is reported:
+    // its state and geometry stay as last reported, or as set_geometry asks.
+    virtual void set_state(TopLevelId, WindowState) = 0;
+    virtual void set_visible(TopLevelId, bool visible, bool activate) = 0;
     virtual void set_cursor(TopLevelId, CursorShape) = 0;
     // Keep the pointer's events for this top-level while a popup is open.
     virtual void grab_pointer(TopLevelId, bool grab) = 0;
@@ -132,22 +185,32 @@ public:
     // Puts the painted part on the screen.
     virtual void end_paint(TopLevelId, IRect const& dirty) = 0;
 
-    // Clipboard. The display answers other clients from the text it was given.
+    // Clipboard. The display answers other clients from the text it was given
+    // until another client takes the selection, which it reports with a
+    // selection_lost event (also when the claim itself was refused).
     virtual void set_selection(Selection, std::string utf8, std::uint32_t timestamp) = 0;
-    virtual void clear_selection(Selection) = 0;
     // Asks the owner for the text; the answer comes later as a selection_data
-    // event for requestor, never by blocking here. The answer holds at most
-    // max_bytes of UTF-8, ending at a character boundary, and the display
-    // reads no more of a larger selection than it needs for that.
+    // event for requestor, never by blocking here. The window system answers
+    // from what it offers itself, so the owner is another client. The answer
+    // holds at most max_bytes of UTF-8, ending at a character boundary, and
+    // the display reads no more of a larger selection than it needs for that.
     virtual void request_selection(Selection, TopLevelId requestor, size_t max_bytes) = 0;
 
     // Blocks until an event or the deadline. After a display_lost event every
     // further call returns gone at once.
     enum class Wait { event, timeout, gone };
     virtual Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) = 0;
-    // Makes a wait_event in progress, or the next one, return early.
+    // Makes a wait_event in progress, or the next one, return early. Safe
+    // from any thread.
     virtual void wake() = 0;
+    // Further file descriptors for wait_event to sleep on (a D-Bus
+    // connection, another protocol's socket); events as for poll(2). When
+    // one is ready, wait_event returns an fd_ready event for it.
+    virtual void watch_fd(int fd, short events) = 0;
+    virtual void unwatch_fd(int fd) = 0;
     virtual TimePoint now() const = 0;
+    // The screen, in the coordinates of outer rectangles: popups stay inside it.
+    virtual IRect screen_area() const = 0;
     // The desktop's caret blink period; 0 means do not blink.
     virtual std::chrono::milliseconds caret_blink_time() const = 0;
     virtual std::chrono::milliseconds double_click_time() const = 0;

@@ -1,6 +1,8 @@
 // What the display reports, turned into messages: the geometry and state of
-// top-levels, activation, mouse input hit-tested to the child under the
-// pointer (or to the capture), double clicks, and keys to the focus window.
+// top-levels, activation, mouse input and the wheel hit-tested to the child
+// under the pointer (or to the capture), double clicks, keys to the focus
+// window, and the clipboard's answers and losses.
+#include <algorithm>
 #include <cstdlib>
 
 #include "winsys/internal.h"
@@ -23,18 +25,31 @@ void configure(Window* top, DisplayEvent const& e)
     bool resized =
         content.width() != top->content.width() || content.height() != top->content.height();
     bool moved = content.left != top->content.left || content.top != top->content.top;
-    bool zoom_changed = top->maximized != e.maximized;
+    WindowState was = top->state;
     top->rect = outer;
     top->content = content;
-    top->maximized = e.maximized;
-    if (resized || zoom_changed) {
+    top->state = e.state;
+    if (e.state != was) {
+        // The window manager has changed the state, as asked or of its own
+        // accord (the user iconified it from the task bar): plan from here.
+        if (e.state == WindowState::minimized && top->planned != WindowState::minimized)
+            top->restore_maximized = top->planned == WindowState::maximized;
+        top->planned = e.state;
+    }
+    // WM_SIZE says what the state is and how large the client area is; an
+    // iconified window has no size until it comes back.
+    if (e.state != was || (resized && e.state != WindowState::minimized)) {
         // The frame class redraws whole on any change of size.
         invalidate_surface_rect(top, window_rect_on_surface(top));
-        RECT client;
-        GetClientRect(hwnd, &client);
-        WPARAM kind = top->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
-        deliver(top, WM_SIZE, kind,
-                MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
+        if (e.state == WindowState::minimized) {
+            deliver(top, WM_SIZE, SIZE_MINIMIZED, 0);
+        } else {
+            RECT client;
+            GetClientRect(hwnd, &client);
+            WPARAM kind = e.state == WindowState::maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
+            deliver(top, WM_SIZE, kind,
+                    MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
+        }
     }
     if (moved && (top = find(hwnd))) {
         POINT origin{0, 0};
@@ -160,6 +175,15 @@ void mouse(Window* top, DisplayEvent const& e)
         post(target->handle, msg, keys, lp);
         break;
     }
+    case EventKind::wheel: {
+        // The delta is a signed word; the point is on the screen, as the
+        // message may travel up to windows with other client origins.
+        auto delta = static_cast<short>(std::clamp(e.wheel_delta, -32768, 32767));
+        post(target->handle, WM_MOUSEWHEEL,
+             MAKEWPARAM(static_cast<WORD>(keys), static_cast<WORD>(delta)),
+             MAKELPARAM(static_cast<WORD>(s.pointer.x), static_cast<WORD>(s.pointer.y)));
+        break;
+    }
     default:
         break;
     }
@@ -220,10 +244,15 @@ void handle_display_event(DisplayEvent const& e)
         s.display_gone = true;
         return;
     }
+    if (e.kind == EventKind::fd_ready) {
+        handle_fd_ready(e);
+        return;
+    }
     switch (e.kind) {
     case EventKind::mouse_down:
     case EventKind::mouse_up:
     case EventKind::mouse_move:
+    case EventKind::wheel:
     case EventKind::key_down:
     case EventKind::key_up:
         s.modifiers = e.modifiers;
@@ -232,15 +261,11 @@ void handle_display_event(DisplayEvent const& e)
         break;
     }
     if (e.kind == EventKind::selection_data) {
-        auto it = s.selection_requestor.find(static_cast<int>(e.selection));
-        if (it == s.selection_requestor.end())
-            return;
-        HWND requestor = it->second;
-        s.selection_requestor.erase(it);
-        // The text is handed over in place: a huge clipboard is not copied again.
-        SendMessage(requestor, WM_CLIPBOARDTEXT,
-                    MAKEWPARAM(e.ok ? 1 : 0, static_cast<WORD>(e.selection)),
-                    reinterpret_cast<LPARAM>(&e.text));
+        selection_arrived(e.selection, e.ok, e.text);
+        return;
+    }
+    if (e.kind == EventKind::selection_lost) {
+        forget_selection(e.selection);
         return;
     }
     if (e.kind == EventKind::text_input) {
@@ -290,25 +315,10 @@ void handle_display_event(DisplayEvent const& e)
     case EventKind::deactivate:
         deactivate(top);
         break;
-    case EventKind::minimized:
-        if (!top->minimized) {
-            top->minimized = true;
-            deliver(top, WM_SIZE, SIZE_MINIMIZED, 0);
-        }
-        break;
-    case EventKind::restored:
-        if (top->minimized) {
-            top->minimized = false;
-            invalidate_surface_rect(top, window_rect_on_surface(top));
-            RECT client;
-            GetClientRect(top->handle, &client);
-            deliver(top, WM_SIZE, top->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
-                    MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
-        }
-        break;
     case EventKind::mouse_down:
     case EventKind::mouse_up:
     case EventKind::mouse_move:
+    case EventKind::wheel:
         mouse(top, e);
         break;
     case EventKind::mouse_leave:
@@ -318,9 +328,15 @@ void handle_display_event(DisplayEvent const& e)
     case EventKind::key_up:
         key(e);
         break;
+    // Handled above: they concern no one top-level. No default, so that the
+    // compiler names a kind that nothing handles.
+    case EventKind::text_input:
+    case EventKind::preedit:
+    case EventKind::selection_data:
     case EventKind::selection_lost:
-    case EventKind::wheel:
-    default:
+    case EventKind::display_lost:
+    case EventKind::fd_ready:
+    case EventKind::end_session:
         break;
     }
 }

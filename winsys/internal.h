@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +17,9 @@
 
 #include "winsys/api.h"
 #include "winsys/display.h"
+#include "winsys/menu.h"
+#include "winsys/show_plan.h"
+#include "winsys/testing.h"
 
 namespace winsys {
 
@@ -56,8 +60,13 @@ struct Window {
     // Top-levels only.
     TopLevelId top = 0;
     RECT content; // the part the display gives us, on the screen
-    bool minimized = false;
-    bool maximized = false;
+    // As the display last reported it; IsIconic, IsZoomed and WM_SIZE follow it.
+    WindowState state = WindowState::normal;
+    // What the next show command is planned from: the last plan, or a change
+    // of state the window manager made since, whichever came later (a plan
+    // must not wait for the window manager to catch up with the one before).
+    WindowState planned = WindowState::normal;
+    bool restore_maximized = false;
     bool shown_once = false;
     cairo_region_t* invalid = nullptr; // surface coordinates
 
@@ -103,6 +112,7 @@ struct State {
     Caret caret;
     PaintState paint;
     MessageObserver observer;
+    ShowListener show_listener;
 
     HWND focus = nullptr;
     HWND active = nullptr;
@@ -127,6 +137,17 @@ struct State {
 
     // Clipboard requests waiting for an answer.
     std::map<int, HWND> selection_requestor;
+    // What we offer of each selection (CLIPBOARD, PRIMARY), until another
+    // client takes it; and the text of an answer we gave from it ourselves,
+    // which its WM_CLIPBOARDTEXT points to until the next such answer.
+    std::optional<std::string> offered_selection[2];
+    std::string selection_answer[2];
+
+    // Watched file descriptors and their callbacks (winsys/loop.cpp).
+    std::map<int, std::shared_ptr<std::function<void(short)>>> watches;
+
+    // Popup menus by handle (winsys/menu.cpp).
+    std::unordered_map<HMENU, std::unique_ptr<Menu>> menus;
 
     int creations = 0;
     int fail_creation_at = 0; // 0: never
@@ -135,9 +156,7 @@ struct State {
 State& state();
 bool has_state();
 void reset_state();
-// The executable's file name without extension, and the same capitalised:
-// the desktop's instance and class names for our top-levels.
-std::string program_name();
+// program_name() capitalised: the desktop's class name for our top-levels.
 std::string program_class();
 Window* find(HWND);
 // The control state of a window if it is a T, else null.
@@ -161,6 +180,9 @@ RECT window_rect_on_surface(Window*);
 RECT visible_rect_on_surface(Window*); // clipped by every ancestor's client area
 RECT client_rect_on_surface(Window*);
 
+// A popup's outer rectangle moved onto the screen (popup_placement.cpp).
+RECT keep_on_screen(RECT outer);
+
 // Painting.
 void invalidate_surface_rect(Window* top, RECT const&);
 void paint_top_level(Window* top);
@@ -183,6 +205,22 @@ RECT caret_rect_on_surface();
 
 // Input from the display.
 void handle_display_event(DisplayEvent const&);
+
+// The clipboard: the display's answer to a request, handed to the requestor;
+// another client took the selection, so we no longer offer it.
+void selection_arrived(Selection, bool ok, std::string const& utf8);
+void forget_selection(Selection);
+
+// Joining the loop (winsys/loop.cpp): the work queue follows the open
+// display; the loop runs what was posted, and watched fds' callbacks.
+void attach_work_queue(Display*);
+void detach_work_queue(); // drops what was not run
+bool run_posted_work();   // whether anything ran
+void handle_fd_ready(DisplayEvent const&);
+
+// Showing: what SW_SHOWDEFAULT stands for, the start-up show command when
+// there is one (quietly: startup_show_command has warned about a bad one).
+int default_show_command();
 
 // Controls.
 void register_standard_classes();

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
 
 #include "winsys/internal.h"
 #include "winsys/theme.h"
@@ -30,13 +29,17 @@ int item_height()
     return line_height() + 6;
 }
 
-std::unordered_map<HMENU, std::unique_ptr<Menu>> g_menus;
-std::uintptr_t g_next_menu = 0x1000; // handles are never reused
+// Menu handles are never reused, not even by a later session, so that a
+// stale one finds nothing; the menus themselves go with the session.
+std::uintptr_t g_next_menu = 0x1000;
 
 Menu* find_menu(HMENU h)
 {
-    auto it = g_menus.find(h);
-    return it == g_menus.end() ? nullptr : it->second.get();
+    if (!has_state())
+        return nullptr;
+    auto& menus = state().menus;
+    auto it = menus.find(h);
+    return it == menus.end() ? nullptr : it->second.get();
 }
 
 LRESULT menu_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
@@ -381,17 +384,17 @@ using namespace winsys;
 HMENU CreatePopupMenu()
 {
     auto handle = reinterpret_cast<HMENU>(g_next_menu++);
-    g_menus[handle] = std::make_unique<Menu>();
+    state().menus[handle] = std::make_unique<Menu>();
     return handle;
 }
 
 BOOL DestroyMenu(HMENU h)
 {
-    auto it = g_menus.find(h);
+    Menu* menu = find_menu(h);
     // An open menu is in use by its own loop; it can go once that has ended.
-    if (it == g_menus.end() || it->second->tracking())
+    if (!menu || menu->tracking())
         return FALSE;
-    g_menus.erase(it);
+    state().menus.erase(h);
     return TRUE;
 }
 

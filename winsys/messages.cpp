@@ -1,7 +1,8 @@
 // The message queue and delivery: sent messages call the window procedure at
-// once, posted ones wait in the queue. GetMessage takes posted messages first,
-// then the quit message, then paints what is invalid, then timers, and only
-// then sleeps in the display until input or the next deadline.
+// once, posted ones wait in the queue. GetMessage runs work other threads
+// posted, then takes posted messages, then the quit message, then paints what
+// is invalid, then timers, and only then sleeps in the display until input,
+// a watched fd, a wake-up or the next deadline.
 #include <glib.h>
 
 #include <cstring>
@@ -73,6 +74,8 @@ static bool next_message(MSG* msg, bool wait, bool& gone)
     State& s = state();
     gone = false;
     for (;;) {
+        // Work from other threads first, as it may have waited longest.
+        run_posted_work();
         if (!s.posted.empty()) {
             *msg = s.posted.front();
             s.posted.pop_front();
@@ -108,6 +111,10 @@ static bool next_message(MSG* msg, bool wait, bool& gone)
         }
         post_due_timers();
         if (!s.posted.empty())
+            continue;
+        // Work posted meanwhile: the look at the display above may have
+        // taken its wake-up, so the sleep below would not end for it.
+        if (run_posted_work())
             continue;
         if (!wait)
             return false;

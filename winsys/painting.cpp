@@ -95,7 +95,8 @@ void invalidate_surface_rect(Window* top, RECT const& r)
 
 static bool can_paint(Window* top)
 {
-    return (top->style & WS_VISIBLE) && !top->minimized && !cairo_region_is_empty(top->invalid);
+    return (top->style & WS_VISIBLE) && top->state != WindowState::minimized &&
+           !cairo_region_is_empty(top->invalid);
 }
 
 bool paint_pending()

@@ -1,11 +1,12 @@
 // The start-up show command, from WINSYS_SHOW: a show command's name (with or
-// without its SW_ or SW_SHOW prefix, in any case) or its number.
+// without its SW_ or SW_SHOW prefix, in any case) or its number. SW_SHOWDEFAULT
+// means it, as the start-up information does for the classic system.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "winsys/api.h"
+#include "winsys/internal.h"
 
 namespace winsys {
 
@@ -62,10 +63,17 @@ int startup_show_command()
     int value = parse_show_command(raw);
     if (value < 0) {
         std::fprintf(stderr, "%s: ignoring unknown WINSYS_SHOW value \"%.40s\"\n",
-                     program_invocation_short_name, raw);
+                     program_name().c_str(), raw);
         return SW_SHOWDEFAULT;
     }
     return value;
+}
+
+int default_show_command()
+{
+    const char* raw = std::getenv("WINSYS_SHOW");
+    int value = raw ? parse_show_command(raw) : -1;
+    return value < 0 || value == SW_SHOWDEFAULT ? SW_SHOWNORMAL : value;
 }
 
 } // namespace winsys

@@ -17,9 +17,13 @@ using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using COLORREF = std::uint32_t; // 0x00bbggrr
 
+// Macros, as code written against the classic interface expects; guarded, as
+// other C headers (glib's) define them too, with the same values.
 #ifndef TRUE
-constexpr BOOL TRUE = 1;
-constexpr BOOL FALSE = 0;
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
 #endif
 
 // A window handle is an opaque number; 0 is "no window". Handles are never

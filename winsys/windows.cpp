@@ -103,6 +103,11 @@ RECT visible_rect_on_surface(Window* w)
     return r;
 }
 
+void set_show_listener(ShowListener listener)
+{
+    state().show_listener = std::move(listener);
+}
+
 void fail_window_creation(int nth)
 {
     state().creations = 0;
@@ -191,12 +196,14 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_n
     w->parent = child ? parent : nullptr;
     w->id = child ? static_cast<int>(reinterpret_cast<std::uintptr_t>(menu_or_id)) : 0;
     w->rect = {x, y, x + width, y + height};
+    if (!child && (style & WS_POPUP))
+        w->rect = keep_on_screen(w->rect);
     HWND hwnd = w->handle;
     s.windows.emplace(hwnd, std::move(owned));
 
     if (!child) {
         TopLevelSpec request;
-        request.outer = {x, y, x + width, y + height};
+        request.outer = {w->rect.left, w->rect.top, w->rect.right, w->rect.bottom};
         request.title = w->text;
         request.app_name = program_name();
         request.app_class = program_class();
@@ -487,6 +494,8 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
         return TRUE;
     if (w->is_top_level()) {
         // The display moves the real window and reports back with a configure event.
+        if (w->style & WS_POPUP)
+            r = keep_on_screen(r);
         state().display->set_geometry(w->top, {r.left, r.top, r.right, r.bottom});
         return TRUE;
     }
@@ -515,36 +524,81 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL)
     return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// A top-level is shown as planned from its state, and the display hears the
+// outcome: the state first, so that a top-level being shown is handed to the
+// window manager in it, then the visibility.
+static void show_top_level(Window* w, int cmd)
+{
+    State& s = state();
+    HWND hwnd = w->handle;
+    if (s.show_listener)
+        s.show_listener(w->top, cmd);
+    if (cmd == SW_SHOWDEFAULT)
+        cmd = default_show_command();
+    bool was_visible = w->style & WS_VISIBLE;
+    ShowPlan plan = plan_show(cmd, {was_visible, w->planned, w->restore_maximized});
+    bool show = plan.next.visible;
+    if (show != was_visible) {
+        SendMessage(hwnd, WM_SHOWWINDOW, show, 0);
+        if (!(w = find(hwnd)))
+            return;
+    }
+    WindowState before = w->planned;
+    WindowState next = plan.next.state;
+    w->planned = next;
+    w->restore_maximized = plan.next.restore_maximized;
+    if (show)
+        w->style |= WS_VISIBLE;
+    else
+        w->style &= ~WS_VISIBLE;
+    w->shown_once = w->shown_once || show;
+    // Asked again when the window manager has not done it (yet): asking for
+    // the state a top-level is in changes nothing. A top-level being shown
+    // is always told, as the window manager may have changed its state since
+    // it was last asked.
+    if (next != before || next != w->state || (show && !was_visible))
+        s.display->set_state(w->top, next);
+    bool activate = plan.activate && s.active != hwnd;
+    if (show != was_visible || activate)
+        s.display->set_visible(w->top, show, activate);
+    if (show)
+        invalidate_surface_rect(w, window_rect_on_surface(w));
+    else if (s.active == hwnd)
+        deactivate(w);
+}
+
+// Child windows are only ever shown or hidden.
+static void show_child(Window* w, bool show)
+{
+    HWND hwnd = w->handle;
+    bool was_visible = w->style & WS_VISIBLE;
+    if (show == was_visible)
+        return;
+    SendMessage(hwnd, WM_SHOWWINDOW, show, 0);
+    if (!(w = find(hwnd)))
+        return;
+    if (show)
+        w->style |= WS_VISIBLE;
+    else
+        w->style &= ~WS_VISIBLE;
+    if (!show && (IsChild(hwnd, state().focus) || state().focus == hwnd))
+        set_focus(nullptr);
+    if (Window* parent = find(w->parent)) {
+        RECT r = w->rect;
+        InvalidateRect(parent->handle, &r, TRUE);
+    }
+}
+
 BOOL ShowWindow(HWND hwnd, int cmd)
 {
     Window* w = find(hwnd);
     if (!w || cmd < SW_HIDE || cmd > SW_FORCEMINIMIZE)
         return FALSE;
     bool was_visible = w->style & WS_VISIBLE;
-    bool show = cmd != SW_HIDE;
-    if (show != was_visible)
-        SendMessage(hwnd, WM_SHOWWINDOW, show, 0);
-    if (!(w = find(hwnd)))
-        return was_visible;
-    if (show)
-        w->style |= WS_VISIBLE;
+    if (w->is_top_level())
+        show_top_level(w, cmd);
     else
-        w->style &= ~WS_VISIBLE;
-    if (w->is_top_level()) {
-        w->shown_once = w->shown_once || show;
-        state().display->set_show_state(w->top, cmd);
-        if (show)
-            invalidate_surface_rect(w, window_rect_on_surface(w));
-        else if (state().active == hwnd)
-            deactivate(w);
-    } else if (show != was_visible) {
-        if (!show && (IsChild(hwnd, state().focus) || state().focus == hwnd))
-            set_focus(nullptr);
-        if (Window* parent = find(w->parent)) {
-            RECT r = w->rect;
-            InvalidateRect(parent->handle, &r, TRUE);
-        }
-    }
+        show_child(w, cmd != SW_HIDE);
     return was_visible;
 }
 
@@ -562,13 +616,13 @@ BOOL IsWindowVisible(HWND hwnd)
 BOOL IsIconic(HWND hwnd)
 {
     Window* w = find(hwnd);
-    return w && w->minimized;
+    return w && w->state == WindowState::minimized;
 }
 
 BOOL IsZoomed(HWND hwnd)
 {
     Window* w = find(hwnd);
-    return w && w->maximized;
+    return w && w->state == WindowState::maximized;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable)

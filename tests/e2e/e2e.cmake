@@ -1,20 +1,37 @@
 # End-to-end tests: the real program on a private Xvfb (mostly with openbox),
 # driven with xdotool and checked with xprop, xwininfo and screenshots. Each
 # script starts and stops its own X server, so they can run in parallel.
+# They need the X11 display.
 find_package(Python3 COMPONENTS Interpreter)
 # Debian's python3-* packages (python3-xlib) are installed for the system's
 # interpreter, which another python3 earlier on PATH would not see.
 find_program(VELMORA_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(VELMORA_SYSTEM_PYTHON3)
   set(Python3_EXECUTABLE ${VELMORA_SYSTEM_PYTHON3})
+  set(Python3_Interpreter_FOUND TRUE)
 endif()
-if(Python3_Interpreter_FOUND OR VELMORA_SYSTEM_PYTHON3)
+if(WINSYS_X11 AND Python3_Interpreter_FOUND)
   foreach(name window drawing copy clipboard focus keyboard show_states closing idle settings
-               synthetic frame_extents)
+               wheel synthetic frame_extents)
     add_test(NAME e2e_${name}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_${name}.py
               $<TARGET_FILE:velmora>)
     # 77: the X tools are not installed.
     set_tests_properties(e2e_${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 LABELS e2e)
   endforeach()
+  # The conformance table, run by its own program (tests/conformance/).
+  add_test(NAME e2e_conformance
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_conformance.py
+            $<TARGET_FILE:winsys-conformance>)
+  set_tests_properties(e2e_conformance PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 LABELS e2e)
+endif()
+
+# Joining the loop on X11, with a small client of the window system.
+if(WINSYS_X11 AND Python3_Interpreter_FOUND)
+  add_executable(loop_probe ${CMAKE_CURRENT_SOURCE_DIR}/e2e/loop_probe.cpp)
+  target_link_libraries(loop_probe PRIVATE winsys_displays)
+  add_test(NAME e2e_loop
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_loop.py
+            $<TARGET_FILE:loop_probe>)
+  set_tests_properties(e2e_loop PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 LABELS e2e)
 endif()

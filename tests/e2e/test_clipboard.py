@@ -202,6 +202,23 @@ class Clipboard(ProgramTestCase):
             c.send_selection_notify(requestor, clipboard_manager, save_targets, 0)
             self.assertEqual(self.p.wait(3.0), 0)
 
+    def test_a_copy_taken_over_by_another_client_is_not_offered_again(self):
+        self.clear_edit()
+        self.x.type("ours")
+        self.x.key("ctrl+a", "ctrl+c")
+        wait_until(lambda: self.read() == "ours", what="the copy on the clipboard")
+        self.offer(b"theirs")
+        self.assertEqual(self.read(), "theirs")
+        with self.subTest("a paste in the program is the other client's"):
+            self.assertSameText(self.label_after("ctrl+v"), self.typed("theirs"))
+        self.stop_xclips()
+        wait_until(lambda: not self.read("TARGETS"), what="xclip to be gone")
+        with self.subTest("once it is gone, nothing of ours is back"):
+            self.assertEqual(self.read(), "")
+            pasted = self.label_after("ctrl+v")
+            self.assertTrue(all(v == 0 for row in pasted for v in row), "nothing pasted")
+            self.assertEqual(self.read(), "")
+
     def test_middle_click_pastes_primary(self):
         self.offer(b"from primary", selection="primary")
         pasted = self.label_after(lambda: self.x.click_client(self.w, 30, 40, button=2))

@@ -112,6 +112,10 @@ class NoDisplay(unittest.TestCase):
             ("DISPLAY unset", {}, "DISPLAY"),
             ("DISPLAY empty", {"DISPLAY": ""}, "DISPLAY"),
             ("no server there", {"DISPLAY": absent}, '"%s"' % absent),
+            ("x11 named, no server there", {"WINSYS_DISPLAY": "x11", "DISPLAY": absent},
+             'x11: cannot open display "%s"' % absent),
+            ("an unknown display named", {"WINSYS_DISPLAY": "nonesuch", "DISPLAY": absent},
+             "(known: x11, headless)"),
         ]
         for name, env, named in rows:
             with self.subTest(name):

@@ -117,6 +117,11 @@ class XConnection:
         self.sock.sendall(struct.pack("<BxHIII", 22, 4, window, selection, 0))
         self.sync()
 
+    def selection_owner(self, selection):
+        """The window that owns a selection, 0 for none."""
+        self.sock.sendall(struct.pack("<BxHI", 23, 2, selection))
+        return struct.unpack_from("<I", self._reply(), 8)[0]
+
     def convert_selection(self, requestor, selection, target, prop, time=0):
         self.sock.sendall(struct.pack("<BxHIIIII", 24, 6, requestor, selection, target, prop,
                                       time))

@@ -747,12 +747,8 @@ TEST_F(EditTest, PreeditIsShownAtTheCaretUntilItIsCommitted)
     auto plain = box_pixels();
     int caret_before = caret().left;
     auto preedit = [&](std::string s, int caret_offset) {
-        winsys::DisplayEvent e;
-        e.kind = winsys::EventKind::preedit;
-        e.window = display().first_top_level();
-        e.text = std::move(s);
-        e.preedit_caret = caret_offset;
-        display().push(e);
+        display().push(
+            winsys::DisplayEvent::preedit(display().first_top_level(), std::move(s), caret_offset));
         pump();
     };
     preedit("nihon", 5);
@@ -790,19 +786,11 @@ TEST_F(EditTest, LeavingMidCompositionCommitsThePreedit)
                                  : "the focus went to the frame");
         fresh_box("ab");
         key(VK_LEFT);
-        winsys::DisplayEvent e;
-        e.kind = winsys::EventKind::preedit;
-        e.window = display().first_top_level();
-        e.text = "nihon";
-        e.preedit_caret = 5;
-        display().push(e);
+        display().push(winsys::DisplayEvent::preedit(display().first_top_level(), "nihon", 5));
         pump();
         EXPECT_EQ(text(), "ab");
         if (deactivated) {
-            winsys::DisplayEvent away;
-            away.kind = winsys::EventKind::deactivate;
-            away.window = display().first_top_level();
-            display().push(away);
+            display().push(winsys::DisplayEvent::deactivate(display().first_top_level()));
             pump();
         } else {
             SetFocus(top);

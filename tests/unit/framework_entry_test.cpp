@@ -177,6 +177,29 @@ TEST_F(EntryTest, NoDisplayIsOneLineAndExitCodeOne)
     EXPECT_EQ(err.rfind("tool: ", 0), 0u) << err;
 }
 
+TEST_F(EntryTest, TheApplicationTheDesktopAndTheMessagesShareOneName)
+{
+    setenv("WINSYS_SHOW", "sideways", 1); // for a warning that names the program
+    std::string app_name, instance, window_class;
+    test_app.init = [&](TestApp& app) {
+        app_name = app.m_pszAppName;
+        return make_main_frame(app);
+    };
+    RunResult r = run_main({[&](winsys::HeadlessDisplay& d) {
+                               auto const* top = d.top_level(d.first_top_level());
+                               instance = top->request.app_name;
+                               window_class = top->request.app_class;
+                               close_main_window(d);
+                           }},
+                           {"/opt/tools/viewer.bin"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(app_name, "viewer");
+    EXPECT_EQ(instance, "viewer");
+    EXPECT_EQ(window_class, "Viewer");
+    EXPECT_EQ(r.stderr_text.rfind("viewer: ", 0), 0u) << r.stderr_text;
+    EXPECT_EQ(lines(r.stderr_text), 1);
+}
+
 TEST(AppName, IsTheExecutablesFileNameWithoutDirectoryAndExtension)
 {
     struct Case {

@@ -12,6 +12,7 @@
 
 #include "framework/framework.h"
 #include "winsys/headless/headless_display.h"
+#include "winsys/testing.h"
 
 namespace framework_test {
 

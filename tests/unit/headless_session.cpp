@@ -1,6 +1,8 @@
 // The headless sessions that the window-system and program tests run in.
 #include "tests/unit/headless_session.h"
 
+#include "winsys/show_plan.h"
+
 namespace testing_support {
 
 void pump()
@@ -10,6 +12,12 @@ void pump()
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
+}
+
+void record_show_commands(HeadlessDisplay& d)
+{
+    winsys::set_show_listener(
+        [&d](winsys::TopLevelId id, int cmd) { d.record_show_command(id, cmd); });
 }
 
 static HeadlessTest* g_current = nullptr;
@@ -32,6 +40,7 @@ void HeadlessTest::SetUp()
     auto display = std::make_unique<HeadlessDisplay>();
     m_display = display.get();
     winsys::install_display(std::move(display));
+    record_show_commands(*m_display);
     g_current = this;
     WNDCLASS wc;
     wc.style = CS_DBLCLKS;

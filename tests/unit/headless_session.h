@@ -12,6 +12,7 @@
 
 #include "winsys/api.h"
 #include "winsys/headless/headless_display.h"
+#include "winsys/testing.h"
 
 namespace testing_support {
 
@@ -31,6 +32,11 @@ struct ProgramResult {
 // the same way: nothing could ever happen again.
 ProgramResult run_program(std::vector<Step> steps, std::vector<std::string> args = {"velmora"},
                           std::function<void()> before_start = {});
+
+// Keeps the display's record of the show commands its top-levels were given
+// (TopLevel::show_commands, "show <id> <command>" in its log), from now on
+// until the display is closed.
+void record_show_commands(HeadlessDisplay&);
 
 // Processes everything that is ready (messages, paints), without waiting.
 void pump();

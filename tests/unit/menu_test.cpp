@@ -484,4 +484,24 @@ TEST_F(MenuTest, TheMenuLoopEndsOnQuitDeactivationLossAndDestruction)
     EXPECT_TRUE(IsWindow(edit));
 }
 
+using MenuSession = testing_support::HeadlessTest;
+
+TEST_F(MenuSession, MenusGoWithTheSessionThatMadeThem)
+{
+    HMENU menu = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenu(menu, MF_STRING, 1, "&One"));
+    EXPECT_EQ(GetMenuItemCount(menu), 1);
+    winsys::close_display();
+    EXPECT_EQ(GetMenuItemCount(menu), -1);
+    EXPECT_FALSE(AppendMenu(menu, MF_STRING, 2, "Two"));
+    EXPECT_FALSE(DestroyMenu(menu));
+    // The next session's menus have handles of their own: the stale one
+    // still finds nothing.
+    SetUp();
+    HMENU next = CreatePopupMenu();
+    EXPECT_NE(next, menu);
+    EXPECT_EQ(GetMenuItemCount(menu), -1);
+    EXPECT_EQ(GetMenuItemCount(next), 0);
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 # The whole program and the window system, on the headless display.
 add_library(headless_session STATIC ${CMAKE_CURRENT_LIST_DIR}/headless_session.cpp)
-target_link_libraries(headless_session PUBLIC winsys GTest::gtest)
+target_link_libraries(headless_session PUBLIC winsys winsys_headless GTest::gtest)
 # Calls the framework's entry but links no framework, so that the tests of
 # either framework configuration can use it.
 add_library(program_run STATIC ${CMAKE_CURRENT_LIST_DIR}/program_run.cpp)

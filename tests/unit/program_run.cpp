@@ -21,6 +21,7 @@ ProgramResult run_program(std::vector<Step> steps, std::vector<std::string> args
     });
     d->set_log_listener([&](std::string const& entry) { result.display_log.push_back(entry); });
     winsys::install_display(std::move(display));
+    record_show_commands(*d);
     if (before_start)
         before_start();
     std::vector<char*> argv;

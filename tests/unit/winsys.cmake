@@ -5,14 +5,37 @@ add_executable(winsys_test
 target_link_libraries(winsys_test PRIVATE headless_session GTest::gtest_main)
 gtest_discover_tests(winsys_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 
-# The edit box, its text model and the popup menu, on the headless display.
-foreach(name edit_test edit_model_test menu_test)
+# The edit box, its text model, the popup menu, ShowWindow, the display's
+# other events and joining the loop, on the headless display.
+foreach(name edit_test edit_model_test menu_test show_window_test display_events_test loop_test)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)
   target_link_libraries(${name} PRIVATE headless_session GTest::gtest_main)
   gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 endforeach()
 
+# Pure parts of the window system, no display needed: the keysym table and
+# the text conversions.
+foreach(name keysyms_test text_codec_test)
+  add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)
+  target_include_directories(${name} PRIVATE ${XKBCOMMON_INCLUDE_DIRS})
+  target_link_libraries(${name} PRIVATE winsys_common GTest::gtest_main)
+  gtest_discover_tests(${name})
+endforeach()
+
+# Choosing the display, from made-up tables and from the build's own.
+add_executable(display_choice_test ${CMAKE_CURRENT_LIST_DIR}/display_choice_test.cpp)
+target_link_libraries(display_choice_test PRIVATE winsys_displays GTest::gtest_main)
+gtest_discover_tests(display_choice_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+
+# The conformance table on the headless display (tests/conformance/).
+add_executable(conformance_test ${CMAKE_CURRENT_LIST_DIR}/conformance_test.cpp)
+target_link_libraries(conformance_test PRIVATE conformance GTest::gtest_main)
+gtest_discover_tests(conformance_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+
 # The X11 display's parsers of other clients' data, without a server.
-add_executable(x11_parse_test ${CMAKE_CURRENT_LIST_DIR}/x11_parse_test.cpp)
-target_link_libraries(x11_parse_test PRIVATE winsys GTest::gtest_main)
-gtest_discover_tests(x11_parse_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+if(WINSYS_X11)
+  add_executable(x11_parse_test ${CMAKE_CURRENT_LIST_DIR}/x11_parse_test.cpp)
+  target_link_libraries(x11_parse_test PRIVATE winsys_x11 GTest::gtest_main)
+  gtest_discover_tests(x11_parse_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+endif()
+

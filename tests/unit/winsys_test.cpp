@@ -193,6 +193,57 @@ TEST_F(WinsysTest, TheCaretBlinksOnlyWithTheFocusAndStopsAfterAWhileWithoutInput
     EXPECT_LE(blinks, 18);
 }
 
+// Nobody manages a popup: the window system keeps it on the screen, when it
+// is created and when it is moved, by the least move that will do. Other
+// top-levels are the window manager's to place.
+TEST_F(WinsysTest, PopupsAreKeptOnTheScreen)
+{
+    // The headless screen is 1024 x 768.
+    struct Row {
+        const char* name;
+        RECT wanted;
+        POINT placed; // top-left corner
+    } const rows[] = {
+        {"inside", {100, 100, 300, 200}, {100, 100}},
+        {"touching the far corner", {824, 668, 1024, 768}, {824, 668}},
+        {"a pixel past it", {825, 669, 1025, 769}, {824, 668}},
+        {"past the right edge", {900, 100, 1100, 200}, {824, 100}},
+        {"past the bottom", {100, 700, 300, 800}, {100, 668}},
+        {"left of and above the screen", {-50, -20, 150, 80}, {0, 0}},
+        {"larger than the screen: the top-left corner shows", {10, 10, 1210, 910}, {0, 0}},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        RECT const& r = row.wanted;
+        HWND popup = CreateWindowEx(0, "TestTop", "", WS_POPUP, r.left, r.top, r.width(),
+                                    r.height(), nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(popup, nullptr);
+        RECT got;
+        GetWindowRect(popup, &got);
+        RECT expected{row.placed.x, row.placed.y, row.placed.x + r.width(),
+                      row.placed.y + r.height()};
+        EXPECT_EQ(got, expected) << "at once";
+        pump();
+        GetWindowRect(popup, &got);
+        EXPECT_EQ(got, expected) << "as the display placed it";
+
+        // Moved away and back by the program, it stays as far in as that.
+        SetWindowPos(popup, nullptr, 100, 100, 0, 0, SWP_NOSIZE);
+        pump();
+        SetWindowPos(popup, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE);
+        pump();
+        GetWindowRect(popup, &got);
+        EXPECT_EQ(got, expected) << "after a move";
+        DestroyWindow(popup);
+    }
+    HWND normal = CreateWindowEx(0, "TestTop", "", WS_OVERLAPPEDWINDOW, 900, 700, 300, 200, nullptr,
+                                 nullptr, nullptr, nullptr);
+    pump();
+    RECT got;
+    GetWindowRect(normal, &got);
+    EXPECT_EQ(got, (RECT{900, 700, 1200, 900}));
+}
+
 TEST(ShowCommand, ParsesNamesPrefixesAndNumbers)
 {
     struct Row {

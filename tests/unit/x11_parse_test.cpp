@@ -1,10 +1,10 @@
 // The X11 display's parsers of other clients' data, without a server: window
-// properties as they come back from XGetWindowProperty, and selection text.
+// properties as they come back from XGetWindowProperty. (Selection text goes
+// through text_codec, tested in text_codec_test.)
 // Each case is what a careless or hostile client could write.
 #include <gtest/gtest.h>
 
 #include "winsys/x11/x11_parse.h" // Xlib through x11_xlib.h, before the rest of X11
-#include "winsys/x11/x11_text.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -69,35 +69,6 @@ TEST(X11Parse, WindowManagerStates)
     EXPECT_FALSE(
         winsys::net_wm_state_maximized(property(XA_CARDINAL, 32, {vert, horz}), vert, horz));
     EXPECT_FALSE(winsys::net_wm_state_maximized(property(XA_ATOM, 32, {}), vert, horz));
-}
-
-TEST(X11Parse, SelectionText)
-{
-    std::string const fffd = "\xEF\xBF\xBD";
-    struct Row {
-        char const* name;
-        std::string in;
-        size_t max;
-        std::string expected;
-    };
-    Row const rows[] = {
-        {"valid", "gr\xC3\xBC\xC3\x9F", 100, "gr\xC3\xBC\xC3\x9F"},
-        {"a stray continuation byte", "a\x80z", 100, "a" + fffd + "z"},
-        {"an overlong slash", "\xC0\xAF", 100, fffd + fffd},
-        {"a surrogate", "\xED\xA0\x80", 100, fffd + fffd + fffd},
-        {"past U+10FFFF", "\xF4\x90\x80\x80", 100, fffd + fffd + fffd + fffd},
-        {"cut short at the end", "ab\xE2\x9C", 100, "ab" + fffd + fffd},
-        {"the limit falls inside a character", "a\xE2\x9C\x93", 3, "a"},
-        {"a NUL is a character", std::string("a\0b", 3), 100, std::string("a\0b", 3)},
-    };
-    for (Row const& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(winsys::valid_utf8(row.in, row.max), row.expected);
-    }
-    EXPECT_EQ(winsys::from_latin1("caf\xE9"), "caf\xC3\xA9");
-    bool lossless = true;
-    EXPECT_EQ(winsys::to_latin1("caf\xC3\xA9 \xE2\x82\xAC", &lossless), "caf\xE9 ?");
-    EXPECT_FALSE(lossless);
 }
 
 } // namespace

@@ -3,21 +3,19 @@
 // waits with a deadline.
 #include "winsys/headless/headless_display.h"
 
+#include <glib.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "winsys/constants.h"
+#include "winsys/text_codec.h"
 
 namespace winsys {
 
 namespace {
-
-bool is_minimizing(int cmd)
-{
-    return cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE ||
-           cmd == SW_FORCEMINIMIZE;
-}
 
 cairo_surface_t* make_surface(IRect r)
 {
@@ -27,6 +25,16 @@ cairo_surface_t* make_surface(IRect r)
 
 } // namespace
 
+std::unique_ptr<Display> make_headless_display(std::string& reason)
+{
+    auto display = std::make_unique<HeadlessDisplay>();
+    if (int error = display->wake_error()) {
+        reason = "cannot create an eventfd: " + std::string(std::strerror(error));
+        return nullptr;
+    }
+    return display;
+}
+
 HeadlessDisplay::HeadlessDisplay(int width, int height)
     : m_width(width), m_height(height), m_now(TimePoint{} + std::chrono::hours(1))
 {
@@ -34,6 +42,8 @@ HeadlessDisplay::HeadlessDisplay(int width, int height)
 
 HeadlessDisplay::~HeadlessDisplay()
 {
+    if (m_paint)
+        cairo_destroy(m_paint);
     for (auto& [id, t] : m_tops)
         if (t.surface)
             cairo_surface_destroy(t.surface);
@@ -86,13 +96,10 @@ void HeadlessDisplay::send_configure(TopLevelId id, TopLevel& t)
         cairo_surface_destroy(t.surface);
     }
     t.surface = fresh;
-    DisplayEvent e;
-    e.kind = EventKind::configure;
-    e.window = id;
-    e.outer = t.outer;
-    e.content = t.content;
-    e.maximized = t.maximized;
-    push(e);
+    WindowState state = t.minimized   ? WindowState::minimized
+                        : t.maximized ? WindowState::maximized
+                                      : WindowState::normal;
+    push(DisplayEvent::configure(id, t.outer, t.content, state));
 }
 
 TopLevelId HeadlessDisplay::create_top_level(TopLevelSpec const& request)
@@ -102,13 +109,7 @@ TopLevelId HeadlessDisplay::create_top_level(TopLevelSpec const& request)
     t.request = request;
     t.title = request.title;
     t.outer = request.outer;
-    if (request.popup) {
-        // Nobody manages a popup, so the display keeps it on the screen.
-        int dx = std::max(0, t.outer.right - m_width), dy = std::max(0, t.outer.bottom - m_height);
-        dx = std::min(dx, t.outer.left);
-        dy = std::min(dy, t.outer.top);
-        t.outer = {t.outer.left - dx, t.outer.top - dy, t.outer.right - dx, t.outer.bottom - dy};
-    }
+    t.normal_outer = request.outer;
     note("create " + std::to_string(id) + " " + request.title);
     send_configure(id, t);
     return id;
@@ -123,6 +124,7 @@ void HeadlessDisplay::destroy_top_level(TopLevelId id)
     t->mapped = false;
     if (m_active == id)
         m_active = 0;
+    std::erase(m_focus_order, id);
     if (m_grab == id)
         m_grab = 0;
     note("destroy " + std::to_string(id));
@@ -140,67 +142,114 @@ void HeadlessDisplay::set_title(TopLevelId id, std::string_view title)
 void HeadlessDisplay::set_geometry(TopLevelId id, IRect outer)
 {
     if (TopLevel* t = find(id)) {
+        // As openbox does, a maximised window stays filling the screen, and
+        // goes back to where it was before when it is restored.
+        if (t->maximized && !t->request.popup) {
+            note("geometry " + std::to_string(id) + " refused: maximised");
+            return;
+        }
         t->outer = outer;
         note("geometry " + std::to_string(id));
         send_configure(id, *t);
     }
 }
 
-void HeadlessDisplay::push_state(EventKind kind, TopLevelId id)
-{
-    DisplayEvent e;
-    e.kind = kind;
-    e.window = id;
-    push(e);
-}
-
 void HeadlessDisplay::make_active(TopLevelId id)
 {
+    std::erase(m_focus_order, id);
+    m_focus_order.push_back(id);
     if (m_active == id)
         return;
-    if (m_active) {
-        push_state(EventKind::deactivate, m_active);
-    }
+    if (m_active)
+        push(DisplayEvent::deactivate(m_active));
     m_active = id;
-    push_state(EventKind::activate, id);
+    push(DisplayEvent::activate(id));
 }
 
-void HeadlessDisplay::set_show_state(TopLevelId id, int cmd)
+void HeadlessDisplay::focus_fallback(TopLevelId leaving)
+{
+    if (m_active != leaving)
+        return;
+    // As openbox does (focusLast): the window that had the focus before, if
+    // it can still take it.
+    for (auto it = m_focus_order.rbegin(); it != m_focus_order.rend(); ++it) {
+        TopLevel* t = find(*it);
+        if (*it != leaving && t && t->mapped && !t->minimized && !t->request.popup) {
+            make_active(*it);
+            return;
+        }
+    }
+    deactivate(leaving);
+}
+
+// Minimising keeps the maximised state for the window's return, as openbox
+// keeps _NET_WM_STATE_MAXIMIZED_* on an iconic window.
+void HeadlessDisplay::apply_state(TopLevelId id, TopLevel& t, WindowState state)
+{
+    bool minimized = state == WindowState::minimized;
+    bool maximized = state == WindowState::maximized || (minimized && t.maximized);
+    if (minimized == t.minimized && maximized == t.maximized)
+        return;
+    if (maximized && !t.maximized) {
+        t.normal_outer = t.outer;
+        t.outer = {0, 0, m_width, m_height};
+    } else if (!maximized && t.maximized) {
+        t.outer = t.normal_outer;
+    }
+    t.minimized = minimized;
+    t.maximized = maximized;
+    send_configure(id, t);
+    if (minimized)
+        focus_fallback(id);
+}
+
+void HeadlessDisplay::set_state(TopLevelId id, WindowState state)
+{
+    static constexpr const char* names[] = {"normal", "minimized", "maximized"};
+    TopLevel* t = find(id);
+    if (!t)
+        return;
+    note("state " + std::to_string(id) + " " + names[static_cast<int>(state)]);
+    // A hidden window takes its state when it is shown, as a window manager
+    // reads WM_HINTS and _NET_WM_STATE when a window is mapped.
+    t->asked = state;
+    if (t->mapped && !t->request.popup)
+        apply_state(id, *t, state);
+}
+
+void HeadlessDisplay::set_visible(TopLevelId id, bool visible, bool activate)
 {
     TopLevel* t = find(id);
     if (!t)
         return;
-    t->show_commands.push_back(cmd);
-    note("show " + std::to_string(id) + " " + std::to_string(cmd));
-    if (cmd == SW_HIDE) {
+    note("visible " + std::to_string(id) + (visible ? " on" : " off") +
+         (activate ? " activate" : ""));
+    if (!visible) {
         t->mapped = false;
-        deactivate(id);
+        focus_fallback(id);
         return;
     }
-    t->mapped = true;
-    if (is_minimizing(cmd)) {
-        if (!t->minimized) {
-            t->minimized = true;
-            push_state(EventKind::minimized, id);
-        }
-        deactivate(id);
-        return;
+    if (!t->mapped) {
+        t->mapped = true;
+        if (!t->request.popup)
+            apply_state(id, *t, t->asked);
     }
-    if (t->minimized) {
-        t->minimized = false;
-        push_state(EventKind::restored, id);
-    }
-    if (cmd == SW_SHOWMAXIMIZED && !t->maximized) {
-        t->maximized = true;
-        t->outer = {0, 0, m_width, m_height};
-        send_configure(id, *t);
-    } else if ((cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) && t->maximized) {
-        t->maximized = false;
-        t->outer = t->request.outer;
-        send_configure(id, *t);
-    }
-    if (cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA && !t->request.popup)
+    if (activate && !t->minimized && !t->request.popup)
         make_active(id);
+}
+
+void HeadlessDisplay::user_set_state(TopLevelId id, WindowState state)
+{
+    if (TopLevel* t = find(id); t && t->mapped && !t->request.popup)
+        apply_state(id, *t, state);
+}
+
+void HeadlessDisplay::record_show_command(TopLevelId id, int cmd)
+{
+    if (TopLevel* t = find(id)) {
+        t->show_commands.push_back(cmd);
+        note("show " + std::to_string(id) + " " + std::to_string(cmd));
+    }
 }
 
 void HeadlessDisplay::set_cursor(TopLevelId id, CursorShape shape)
@@ -226,15 +275,13 @@ void HeadlessDisplay::set_text_input(TopLevelId id, IRect caret, bool active)
     }
 }
 
-static cairo_t* g_paint_cr = nullptr;
-
 _cairo* HeadlessDisplay::begin_paint(TopLevelId id)
 {
     TopLevel* t = find(id);
-    if (!t || g_paint_cr)
+    if (!t || m_paint)
         return nullptr;
-    g_paint_cr = cairo_create(t->surface);
-    return g_paint_cr;
+    m_paint = cairo_create(t->surface);
+    return m_paint;
 }
 
 void HeadlessDisplay::end_paint(TopLevelId id, IRect const&)
@@ -243,32 +290,30 @@ void HeadlessDisplay::end_paint(TopLevelId id, IRect const&)
         ++t->paints;
         cairo_surface_flush(t->surface);
     }
-    if (g_paint_cr)
-        cairo_destroy(g_paint_cr);
-    g_paint_cr = nullptr;
+    if (m_paint)
+        cairo_destroy(m_paint);
+    m_paint = nullptr;
 }
 
 void HeadlessDisplay::set_selection(Selection s, std::string utf8, std::uint32_t)
 {
     m_selection[static_cast<int>(s)] = std::move(utf8);
-    m_selection_ours[static_cast<int>(s)] = true;
-}
-
-void HeadlessDisplay::clear_selection(Selection s)
-{
-    m_selection_ours[static_cast<int>(s)] = false;
+    m_owner[static_cast<int>(s)] = Owner::us;
 }
 
 void HeadlessDisplay::set_foreign_selection(Selection s, std::string utf8)
 {
     m_selection[static_cast<int>(s)] = std::move(utf8);
-    if (m_selection_ours[static_cast<int>(s)]) {
-        m_selection_ours[static_cast<int>(s)] = false;
-        DisplayEvent e;
-        e.kind = EventKind::selection_lost;
-        e.selection = s;
-        push(e);
-    }
+    if (std::exchange(m_owner[static_cast<int>(s)], Owner::another_client) == Owner::us)
+        push(DisplayEvent::selection_lost(s));
+}
+
+void HeadlessDisplay::drop_foreign_selection(Selection s)
+{
+    if (m_owner[static_cast<int>(s)] != Owner::another_client)
+        return;
+    m_owner[static_cast<int>(s)] = Owner::nobody;
+    m_selection[static_cast<int>(s)].clear();
 }
 
 void HeadlessDisplay::set_selection_unanswered(Selection s, bool never)
@@ -280,23 +325,15 @@ void HeadlessDisplay::request_selection(Selection s, TopLevelId requestor, size_
 {
     note(std::string("request ") + (s == Selection::clipboard ? "clipboard " : "primary ") +
          std::to_string(max_bytes));
+    if (m_owner[static_cast<int>(s)] == Owner::nobody) {
+        push(DisplayEvent::selection_failed(requestor, s)); // as the X server refuses it
+        return;
+    }
     if (m_unanswered[static_cast<int>(s)])
         return;
-    // Only what was asked for is copied, as a transfer that stops early
-    // would; the cut steps back to the start of a UTF-8 sequence (at most
-    // three bytes: further back, the text is not UTF-8 anyway).
+    // Only what was asked for is copied, as a transfer that stops early would.
     std::string const& all = m_selection[static_cast<int>(s)];
-    size_t n = std::min(all.size(), max_bytes);
-    size_t lowest = n > 3 ? n - 3 : 0;
-    while (n > lowest && n < all.size() && (static_cast<unsigned char>(all[n]) & 0xC0) == 0x80)
-        --n;
-    DisplayEvent e;
-    e.kind = EventKind::selection_data;
-    e.window = requestor;
-    e.selection = s;
-    e.text = all.substr(0, n);
-    e.ok = true;
-    push(std::move(e));
+    push(DisplayEvent::selection_data(requestor, s, all.substr(0, utf8_prefix(all, max_bytes))));
 }
 
 Display::Wait HeadlessDisplay::wait_event(DisplayEvent& out, std::optional<TimePoint> deadline)
@@ -307,11 +344,26 @@ Display::Wait HeadlessDisplay::wait_event(DisplayEvent& out, std::optional<TimeP
     bool polling = deadline && *deadline <= m_now;
     if (m_queue.empty() && !polling && m_idle && !m_idle())
         lose_connection();
+    // What is ready already (a watched fd, a wake-up from another thread)
+    // comes before time moves on or the session is judged over.
+    bool woken = false;
+    if (m_queue.empty() && (m_poller.watching() || m_poller.woken()))
+        woken = m_poller.wait({}, 0, m_queue).woken;
+    if (m_queue.empty() && !woken && !deadline && m_poller.watching()) {
+        // Only a watched fd or a wake-up can end this wait: sleep for real.
+        Poller::Result r;
+        do
+            r = m_poller.wait({}, -1, m_queue);
+        while (r.interrupted);
+        woken = r.woken;
+    }
     if (!m_queue.empty()) {
         out = std::move(m_queue.front());
         m_queue.pop_front();
         return Wait::event;
     }
+    if (woken)
+        return Wait::timeout;
     if (deadline) {
         if (*deadline > m_now) {
             m_now = *deadline;
@@ -339,9 +391,7 @@ void HeadlessDisplay::lose_connection()
 {
     if (m_gone)
         return;
-    DisplayEvent e;
-    e.kind = EventKind::display_lost;
-    push(e);
+    push(DisplayEvent::display_lost());
     m_gone = true;
 }
 
@@ -363,20 +413,22 @@ TopLevelId HeadlessDisplay::top_level_at(int x, int y) const
     return hit;
 }
 
-DisplayEvent HeadlessDisplay::pointer_event(EventKind kind, int x, int y, int button, unsigned mods)
+HeadlessDisplay::PointerTarget HeadlessDisplay::pointer_target(int x, int y)
 {
-    DisplayEvent e;
-    e.kind = kind;
     // As on X, a grab sends the pointer's events to the grabbing top-level
     // wherever the pointer is.
-    e.window = m_grab && find(m_grab) ? m_grab : top_level_at(x, y);
-    e.button = button;
-    e.modifiers = mods;
-    if (TopLevel* t = find(e.window)) {
-        e.x = x - t->content.left;
-        e.y = y - t->content.top;
+    PointerTarget p{m_grab && find(m_grab) ? m_grab : top_level_at(x, y), 0, 0};
+    if (TopLevel* t = find(p.window)) {
+        p.x = x - t->content.left;
+        p.y = y - t->content.top;
     }
-    return e;
+    return p;
+}
+
+DisplayEvent HeadlessDisplay::pointer_event(EventKind kind, int x, int y, int button, unsigned mods)
+{
+    PointerTarget p = pointer_target(x, y);
+    return DisplayEvent::mouse(kind, p.window, p.x, p.y, button, mods, 0);
 }
 
 void HeadlessDisplay::mouse_move(int x, int y)
@@ -395,6 +447,13 @@ void HeadlessDisplay::mouse_up(int x, int y, int button, unsigned mods)
     push(pointer_event(EventKind::mouse_up, x, y, button, mods));
 }
 
+void HeadlessDisplay::wheel(int x, int y, int notches, unsigned mods)
+{
+    PointerTarget p = pointer_target(x, y);
+    push(DisplayEvent::mouse(EventKind::mouse_move, p.window, p.x, p.y, 0, mods, 0));
+    push(DisplayEvent::wheel(p.window, p.x, p.y, notches * wheel_notch, mods, 0));
+}
+
 void HeadlessDisplay::click(int x, int y, int button, unsigned mods)
 {
     // Separate clicks are further apart than a double click.
@@ -406,23 +465,12 @@ void HeadlessDisplay::click(int x, int y, int button, unsigned mods)
 
 void HeadlessDisplay::key_down(unsigned vk, std::string text, unsigned mods)
 {
-    DisplayEvent e;
-    e.kind = EventKind::key_down;
-    e.window = m_active;
-    e.key = vk;
-    e.text = std::move(text);
-    e.modifiers = mods;
-    push(e);
+    push(DisplayEvent::key_down(m_active, vk, std::move(text), mods, false));
 }
 
 void HeadlessDisplay::key_up(unsigned vk, unsigned mods)
 {
-    DisplayEvent e;
-    e.kind = EventKind::key_up;
-    e.window = m_active;
-    e.key = vk;
-    e.modifiers = mods;
-    push(e);
+    push(DisplayEvent::key_up(m_active, vk, mods));
 }
 
 void HeadlessDisplay::key(unsigned vk, std::string text, unsigned mods)
@@ -433,10 +481,12 @@ void HeadlessDisplay::key(unsigned vk, std::string text, unsigned mods)
 
 void HeadlessDisplay::type(std::string_view utf8)
 {
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        std::string ch(utf8.substr(i, n));
+    const char* end = utf8.data() + utf8.size();
+    for (const char* p = utf8.data(); p < end;) {
+        const char* next = g_utf8_find_next_char(p, end);
+        size_t n = next ? static_cast<size_t>(next - p) : static_cast<size_t>(end - p);
+        unsigned char c = static_cast<unsigned char>(*p);
+        std::string ch(p, n);
         unsigned vk = 0;
         unsigned mods = 0;
         if (c >= 'a' && c <= 'z')
@@ -449,26 +499,27 @@ void HeadlessDisplay::type(std::string_view utf8)
         else if (c == ' ')
             vk = VK_SPACE;
         key(vk, ch, mods);
-        i += n;
+        p += n;
     }
 }
 
 void HeadlessDisplay::commit_text(std::string utf8)
 {
-    DisplayEvent e;
-    e.kind = EventKind::text_input;
-    e.window = m_active;
-    e.text = std::move(utf8);
-    push(e);
+    push(DisplayEvent::text_input(m_active, std::move(utf8)));
 }
 
 void HeadlessDisplay::request_close(TopLevelId id)
 {
-    push_state(EventKind::close_request, id);
+    push(DisplayEvent::close_request(id));
 }
 
 void HeadlessDisplay::activate(TopLevelId id)
 {
+    TopLevel* t = find(id);
+    if (!t || !t->mapped || t->request.popup)
+        return;
+    if (t->minimized)
+        apply_state(id, *t, t->maximized ? WindowState::maximized : WindowState::normal);
     make_active(id);
 }
 
@@ -477,7 +528,7 @@ void HeadlessDisplay::deactivate(TopLevelId id)
     if (m_active != id)
         return;
     m_active = 0;
-    push_state(EventKind::deactivate, id);
+    push(DisplayEvent::deactivate(id));
 }
 
 cairo_surface_t* HeadlessDisplay::screenshot() const

@@ -1,9 +1,13 @@
 // A display that keeps its screen in memory: real cairo image surfaces drawn
 // by the same code as on X11, synthetic input pushed into the same event
 // stream, and a record of everything asked of it. It behaves like a simple
-// window manager: decorations around each top-level, activation on showing,
-// maximising to the screen. Its clock is virtual: waiting with a deadline
+// window manager, and like openbox where it matters: decorations around each
+// top-level, activation on showing, maximising to the screen, an iconified
+// window coming back maximised if it was, and the focus passing to the
+// window that had it before. Its clock is virtual: waiting with a deadline
 // moves time forward at once, so timers are exact and tests never sleep.
+// Watched file descriptors and wake() are real: what is ready comes before
+// time moves, and with nothing else to wait for it sleeps in poll() on them.
 #pragma once
 
 #include <cairo.h>
@@ -11,12 +15,18 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "winsys/display.h"
+#include "winsys/poller.h"
 
 namespace winsys {
+
+// The display table's entry (winsys/displays.cpp): a fresh screen of the
+// default size, or null when it could not be woken from other threads.
+std::unique_ptr<Display> make_headless_display(std::string& reason);
 
 class HeadlessDisplay final : public Display {
 public:
@@ -31,10 +41,14 @@ public:
         std::string title;
         IRect outer;
         IRect content;
-        std::vector<int> show_commands; // every set_show_state, in order
+        // Every show command the window system was given for it, in order:
+        // kept through its show listener (record_show_command), for tests.
+        std::vector<int> show_commands;
+        WindowState asked = WindowState::normal; // the last set_state
         bool mapped = false;
         bool minimized = false;
-        bool maximized = false;
+        bool maximized = false; // kept while minimised: it comes back maximised
+        IRect normal_outer;     // where it goes back to from maximised
         bool destroyed = false;
         CursorShape cursor = CursorShape::arrow;
         IRect caret;
@@ -44,23 +58,27 @@ public:
     };
 
     // Display.
-    std::string name() const override { return "headless"; }
     TopLevelId create_top_level(TopLevelSpec const&) override;
     void destroy_top_level(TopLevelId) override;
     void set_title(TopLevelId, std::string_view) override;
     void set_geometry(TopLevelId, IRect outer) override;
-    void set_show_state(TopLevelId, int show_command) override;
+    void set_state(TopLevelId, WindowState) override;
+    void set_visible(TopLevelId, bool visible, bool activate) override;
     void set_cursor(TopLevelId, CursorShape) override;
     void grab_pointer(TopLevelId, bool) override;
     void set_text_input(TopLevelId, IRect caret, bool active) override;
     _cairo* begin_paint(TopLevelId) override;
     void end_paint(TopLevelId, IRect const& dirty) override;
     void set_selection(Selection, std::string utf8, std::uint32_t timestamp) override;
-    void clear_selection(Selection) override;
     void request_selection(Selection, TopLevelId requestor, size_t max_bytes) override;
     Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) override;
-    void wake() override {}
+    void wake() override { m_poller.wake(); }
+    // 0 when wake() works, else the errno of making its eventfd.
+    int wake_error() const { return m_poller.ok() ? 0 : m_poller.error(); }
+    void watch_fd(int fd, short events) override { m_poller.watch(fd, events); }
+    void unwatch_fd(int fd) override { m_poller.unwatch(fd); }
     TimePoint now() const override { return m_now; }
+    IRect screen_area() const override { return {0, 0, m_width, m_height}; }
     std::chrono::milliseconds caret_blink_time() const override { return m_blink; }
     std::chrono::milliseconds double_click_time() const override
     {
@@ -73,6 +91,8 @@ public:
     void mouse_down(int x, int y, int button = 1, unsigned modifiers = 0);
     void mouse_up(int x, int y, int button = 1, unsigned modifiers = 0);
     void click(int x, int y, int button = 1, unsigned modifiers = 0);
+    // Turns the wheel there: positive notches away from the user.
+    void wheel(int x, int y, int notches, unsigned modifiers = 0);
     // A key press and release; text is what the key types.
     void key(unsigned virtual_key, std::string text = {}, unsigned modifiers = 0);
     void key_down(unsigned virtual_key, std::string text = {}, unsigned modifiers = 0);
@@ -82,29 +102,42 @@ public:
     // Text committed by an input method, in one piece.
     void commit_text(std::string utf8);
     void request_close(TopLevelId);
+    // The user activates a top-level (the task bar, a click on its frame); an
+    // iconified one comes back first.
     void activate(TopLevelId);
     void deactivate(TopLevelId); // another program's window took the focus
+    // The user changes the state with the window manager's buttons.
+    void user_set_state(TopLevelId, WindowState);
+    // Keeps the record of show commands (TopLevel::show_commands, and
+    // "show <id> <command>" in the log).
+    void record_show_command(TopLevelId, int show_command);
     void lose_connection();
     void advance(std::chrono::milliseconds);
     void set_caret_blink_time(std::chrono::milliseconds t) { m_blink = t; }
 
     // Called whenever the window system would sleep with nothing queued: a
     // test pushes its next input from here. Returning false ends the session
-    // as a lost display would.
+    // as a lost display would. So does having nothing to wait for: no input,
+    // no deadline and no watched file descriptor.
     void set_idle_handler(std::function<bool()> handler) { m_idle = std::move(handler); }
 
-    // Another client's clipboard, as seen by request_selection; unanswered
-    // requests model an owner that never replies.
+    // Another client takes the selection with this text, as seen by
+    // request_selection; unanswered requests model an owner that never
+    // replies. When that client goes, nobody owns the selection.
     void set_foreign_selection(Selection, std::string utf8);
+    void drop_foreign_selection(Selection);
     void set_selection_unanswered(Selection, bool never_answer);
+    // What a client that reads the selection now gets ("" when nobody owns it).
     std::string const& selection_text(Selection s) const
     {
         return m_selection.at(static_cast<int>(s));
     }
+    bool selection_ours(Selection s) const { return m_owner.at(static_cast<int>(s)) == Owner::us; }
 
     // The record.
     TopLevel const* top_level(TopLevelId) const;
     TopLevelId first_top_level() const;
+    TopLevelId active() const { return m_active; } // 0 when none is
     TopLevelId top_level_at(int x, int y) const;
     std::vector<std::string> const& log() const { return m_log; }
     // Hears every entry of the log as it is written (the display may be gone
@@ -126,8 +159,16 @@ private:
     TopLevel* find(TopLevelId);
     void send_configure(TopLevelId, TopLevel&);
     void make_active(TopLevelId);
-    // An event that says no more than its kind and its top-level.
-    void push_state(EventKind, TopLevelId);
+    // The top-level a pointer event at a screen point goes to, and the point
+    // in its content.
+    struct PointerTarget {
+        TopLevelId window;
+        int x, y;
+    };
+    PointerTarget pointer_target(int x, int y);
+    // The focus leaves a top-level that is hidden or iconified.
+    void focus_fallback(TopLevelId leaving);
+    void apply_state(TopLevelId, TopLevel&, WindowState);
     DisplayEvent pointer_event(EventKind, int x, int y, int button, unsigned modifiers);
 
     int m_width;
@@ -135,18 +176,22 @@ private:
     std::map<TopLevelId, TopLevel> m_tops;
     TopLevelId m_next = 1;
     TopLevelId m_active = 0;
-    TopLevelId m_grab = 0; // gets every pointer event while set
+    std::vector<TopLevelId> m_focus_order; // the most recently active last
+    TopLevelId m_grab = 0;                 // gets every pointer event while set
     std::deque<DisplayEvent> m_queue;
+    Poller m_poller;
     std::vector<std::string> m_log;
     std::function<bool()> m_idle;
     std::function<void(std::string const&)> m_log_listener;
     void note(std::string entry);
+    cairo_t* m_paint = nullptr; // between begin_paint and end_paint
     TimePoint m_now;
     std::chrono::milliseconds m_blink{1200};
     std::uint32_t m_time = 1;
     bool m_gone = false;
+    enum class Owner { nobody, us, another_client };
     std::map<int, std::string> m_selection{{0, ""}, {1, ""}};
-    std::map<int, bool> m_selection_ours{{0, false}, {1, false}};
+    std::map<int, Owner> m_owner{{0, Owner::nobody}, {1, Owner::nobody}};
     std::map<int, bool> m_unanswered{{0, false}, {1, false}};
     int m_wait_calls = 0;
     int m_timeouts = 0;

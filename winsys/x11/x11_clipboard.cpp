@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "winsys/text_codec.h"
 #include "winsys/x11/x11_atoms.h"
 #include "winsys/x11/x11_display.h"
 #include "winsys/x11/x11_property.h"
-#include "winsys/x11/x11_text.h"
 
 namespace winsys {
 
@@ -87,6 +87,7 @@ void X11Clipboard::set(Selection which, std::string utf8, std::uint32_t time)
     // ICCCM 2.1: the request loses to a later owner; only the server knows.
     if (!had && XGetSelectionOwner(m_dpy, selection) != m_window) {
         o = {};
+        m_display.push(DisplayEvent::selection_lost(which, time));
         return;
     }
     o.text = std::move(utf8);
@@ -94,30 +95,13 @@ void X11Clipboard::set(Selection which, std::string utf8, std::uint32_t time)
     o.owned = true;
 }
 
-void X11Clipboard::clear(Selection which)
-{
-    Owned& o = m_owned[index_of(which)];
-    if (!o.owned)
-        return;
-    XSetSelectionOwner(m_dpy, atom_of(which), None, m_display.last_time());
-    o = {};
-}
-
 void X11Clipboard::request(Selection which, TopLevelId requestor, size_t max_bytes)
 {
     m_display.need_selection_atoms();
     // A newer request replaces one still waiting for the same selection.
+    // The window system answers from its own selections; should we still own
+    // this one, the server routes the request back to us like anyone's.
     std::erase_if(m_incoming, [which](Incoming const& in) { return in.which == which; });
-    Owned const& o = m_owned[index_of(which)];
-    if (o.owned) {
-        DisplayEvent e;
-        e.kind = EventKind::selection_data;
-        e.window = requestor;
-        e.selection = which;
-        e.text = valid_utf8(o.text, max_bytes);
-        m_display.push(e);
-        return;
-    }
     Incoming& in = m_incoming.emplace_back();
     in.which = which;
     in.requestor = requestor;
@@ -162,11 +146,8 @@ void X11Clipboard::handle(XEvent& ev)
             XGetSelectionOwner(m_dpy, ev.xselectionclear.selection) == m_window)
             break;
         o = {};
-        DisplayEvent e;
-        e.kind = EventKind::selection_lost;
-        e.selection = *which;
-        e.timestamp = static_cast<std::uint32_t>(ev.xselectionclear.time);
-        m_display.push(e);
+        m_display.push(DisplayEvent::selection_lost(
+            *which, static_cast<std::uint32_t>(ev.xselectionclear.time)));
         break;
     }
     case PropertyNotify:
@@ -248,13 +229,14 @@ bool X11Clipboard::convert(Selection which, Atom target, ::Window requestor, Ato
         return true;
     }
     if (target == XA_STRING || target == at.TEXT) {
-        // TEXT lets the owner choose: STRING when nothing is lost.
-        bool lossless = true;
-        std::string latin1 = to_latin1(o.text, &lossless);
-        if (target == at.TEXT && !lossless)
+        // TEXT lets the owner choose: STRING when nothing is lost. STRING
+        // itself gets '?' for what Latin-1 cannot hold.
+        std::optional<std::string> latin1 = latin1_exact(o.text);
+        if (target == at.TEXT && !latin1)
             send_text(requestor, property, at.UTF8_STRING, o.text);
         else
-            send_text(requestor, property, XA_STRING, std::move(latin1));
+            send_text(requestor, property, XA_STRING,
+                      latin1 ? std::move(*latin1) : latin1_lossy(o.text));
         return true;
     }
     return false;
@@ -378,7 +360,7 @@ long X11Clipboard::still_wanted(Incoming const& in)
 
 void X11Clipboard::take(Incoming& in, Atom type, std::string const& bytes)
 {
-    std::string text = type == XA_STRING ? from_latin1(bytes) : bytes;
+    std::string text = type == XA_STRING ? utf8_from_latin1(bytes) : bytes;
     in.data.append(text, 0, std::min(static_cast<size_t>(still_wanted(in)), text.size()));
 }
 
@@ -421,14 +403,9 @@ void X11Clipboard::on_selection_notify(XSelectionEvent const& ev)
 
 void X11Clipboard::deliver(Incoming const& in, bool ok)
 {
-    DisplayEvent e;
-    e.kind = EventKind::selection_data;
-    e.window = in.requestor;
-    e.selection = in.which;
-    e.ok = ok;
-    if (ok)
-        e.text = valid_utf8(in.data, in.max_bytes);
-    m_display.push(std::move(e));
+    m_display.push(
+        ok ? DisplayEvent::selection_data(in.requestor, in.which, utf8_valid(in.data, in.max_bytes))
+           : DisplayEvent::selection_failed(in.requestor, in.which));
 }
 
 void X11Clipboard::finish(std::list<Incoming>::iterator it, bool ok)

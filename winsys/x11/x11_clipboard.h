@@ -29,7 +29,6 @@ public:
     X11Clipboard& operator=(X11Clipboard const&) = delete;
 
     void set(Selection, std::string utf8, std::uint32_t time);
-    void clear(Selection);
     void request(Selection, TopLevelId requestor, size_t max_bytes);
     // Selection events, and property and destroy events of transfers.
     void handle(XEvent&);

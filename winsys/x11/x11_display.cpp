@@ -8,7 +8,6 @@
 #include <X11/cursorfont.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,9 +133,8 @@ bool X11Display::init(std::string& error)
         error = "cannot talk to display \"" + m_name + "\"";
         return false;
     }
-    m_wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_wake_fd < 0) {
-        error = std::string("cannot create an eventfd: ") + std::strerror(errno);
+    if (!m_poller.ok()) {
+        error = std::string("cannot create an eventfd: ") + std::strerror(m_poller.error());
         return false;
     }
     fcntl(ConnectionNumber(m_dpy), F_SETFD, FD_CLOEXEC);
@@ -167,8 +165,6 @@ X11Display::~X11Display()
     // After a lost connection XCloseDisplay sends nothing; it frees what
     // Xlib holds and closes the socket.
     XCloseDisplay(m_dpy);
-    if (m_wake_fd >= 0)
-        close(m_wake_fd);
     if (m_signal_fd >= 0)
         close(m_signal_fd);
     g_display = nullptr;
@@ -192,11 +188,6 @@ bool X11Display::lost() const
 void X11Display::mark_lost()
 {
     g_connection_lost = true;
-}
-
-std::string X11Display::name() const
-{
-    return "x11 " + m_name;
 }
 
 void X11Display::need_selection_atoms()
@@ -293,10 +284,7 @@ void X11Display::top_level_destroyed(X11Window& w)
     m_by_xid.erase(w.xid());
     m_exposed.erase(w.id());
     w.forget_destroyed();
-    DisplayEvent e;
-    e.kind = EventKind::destroyed;
-    e.window = w.id();
-    push(e);
+    push(DisplayEvent::destroyed(w.id()));
 }
 
 void X11Display::destroy_top_level(TopLevelId id)
@@ -329,10 +317,23 @@ void X11Display::set_geometry(TopLevelId id, IRect outer)
         w->set_geometry(outer);
 }
 
-void X11Display::set_show_state(TopLevelId id, int show_command)
+void X11Display::set_state(TopLevelId id, WindowState state)
 {
     if (X11Window* w = window(id); w && !lost())
-        w->set_show_state(show_command);
+        w->set_state(state);
+}
+
+void X11Display::set_visible(TopLevelId id, bool visible, bool activate)
+{
+    if (X11Window* w = window(id); w && !lost())
+        w->set_visible(visible, activate);
+}
+
+unsigned long X11Display::net_active_window()
+{
+    if (!m_net_active_window)
+        m_net_active_window = XInternAtom(m_dpy, "_NET_ACTIVE_WINDOW", False);
+    return m_net_active_window;
 }
 
 unsigned long X11Display::cursor(CursorShape shape)
@@ -406,21 +407,10 @@ void X11Display::set_selection(Selection which, std::string utf8, std::uint32_t 
         m_clipboard->set(which, std::move(utf8), timestamp ? timestamp : m_last_time);
 }
 
-void X11Display::clear_selection(Selection which)
-{
-    if (!lost())
-        m_clipboard->clear(which);
-}
-
 void X11Display::request_selection(Selection which, TopLevelId requestor, size_t max_bytes)
 {
     if (lost()) {
-        DisplayEvent e;
-        e.kind = EventKind::selection_data;
-        e.window = requestor;
-        e.selection = which;
-        e.ok = false;
-        push(e);
+        push(DisplayEvent::selection_failed(requestor, which));
         return;
     }
     m_clipboard->request(which, requestor, max_bytes);
@@ -434,6 +424,12 @@ void X11Display::ensure_settings() const
     m_settings = std::make_unique<X11Settings>(*self);
     if (!lost())
         m_settings->refresh();
+}
+
+IRect X11Display::screen_area() const
+{
+    // Xlib's record of the screen: no request.
+    return {0, 0, DisplayWidth(m_dpy, m_screen), DisplayHeight(m_dpy, m_screen)};
 }
 
 std::chrono::milliseconds X11Display::caret_blink_time() const

@@ -1,7 +1,7 @@
 // The X11 display: one connection through Xlib, one X window per top-level,
-// and an event loop that sleeps in poll() on the connection and a wake-up
-// eventfd. Everything the server says is turned into DisplayEvents here; the
-// window system never sees an X event. Work the first paint does not need
+// and an event loop that sleeps in poll() on the connection, the wake-up and
+// the watched file descriptors (winsys/poller.h). Everything the server says is turned into
+// DisplayEvents here; the window system never sees an X event. Work the first paint does not need
 // (the keyboard's locale and input method, desktop settings, cursors) waits
 // until something first needs it. Start reading at wait_event().
 #pragma once
@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "winsys/display.h"
+#include "winsys/poller.h"
 
 struct _XDisplay;
 union _XEvent;
@@ -45,23 +46,25 @@ public:
     ~X11Display() override;
 
     // Display.
-    std::string name() const override;
     TopLevelId create_top_level(TopLevelSpec const&) override;
     void destroy_top_level(TopLevelId) override;
     void set_title(TopLevelId, std::string_view utf8) override;
     void set_geometry(TopLevelId, IRect outer) override;
-    void set_show_state(TopLevelId, int show_command) override;
+    void set_state(TopLevelId, WindowState) override;
+    void set_visible(TopLevelId, bool visible, bool activate) override;
     void set_cursor(TopLevelId, CursorShape) override;
     void grab_pointer(TopLevelId, bool grab) override;
     void set_text_input(TopLevelId, IRect caret, bool active) override;
     _cairo* begin_paint(TopLevelId) override;
     void end_paint(TopLevelId, IRect const& dirty) override;
     void set_selection(Selection, std::string utf8, std::uint32_t timestamp) override;
-    void clear_selection(Selection) override;
     void request_selection(Selection, TopLevelId requestor, size_t max_bytes) override;
     Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) override;
     void wake() override;
+    void watch_fd(int fd, short events) override;
+    void unwatch_fd(int fd) override;
     TimePoint now() const override { return Clock::now(); }
+    IRect screen_area() const override;
     std::chrono::milliseconds caret_blink_time() const override;
     std::chrono::milliseconds double_click_time() const override;
 
@@ -76,6 +79,9 @@ public:
     // Whether an EWMH window manager runs now: its check window still names
     // itself (a round trip; two more when a new manager has replaced it).
     bool window_manager_alive();
+    // _NET_ACTIVE_WINDOW, interned when a window first asks to be activated:
+    // showing a window never needs it.
+    unsigned long net_active_window();
     X11Keyboard& keyboard();
     bool lost() const;
     void push(DisplayEvent);
@@ -120,8 +126,8 @@ private:
     std::string m_name;
     int m_screen = 0;
     unsigned long m_root = 0;
-    int m_wake_fd = -1;
     int m_signal_fd = -1; // session-ending signals (x11_signals.h)
+    Poller m_poller;
     std::unique_ptr<X11Atoms> m_atoms;
     X11WindowManager m_wm;
     std::map<TopLevelId, std::unique_ptr<X11Window>> m_windows;
@@ -133,6 +139,7 @@ private:
     std::unique_ptr<X11Clipboard> m_clipboard;
     mutable std::unique_ptr<X11Settings> m_settings; // read when first asked
     unsigned long m_cursors[2] = {0, 0};
+    unsigned long m_net_active_window = 0;
     std::uint32_t m_last_time = 0;
     std::string m_startup_id;
     bool m_lost_reported = false;

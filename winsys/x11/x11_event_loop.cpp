@@ -1,9 +1,10 @@
 // The event loop: everything Xlib has queued is turned into DisplayEvents
-// before sleeping, and the sleep is one poll() on the X connection and the
-// wake-up eventfd, until the caller's deadline (the next timer) or a pending
-// clipboard transfer's. Nothing else wakes the process. Exposures are
-// gathered and put back once per batch, and a batch is bounded, so that a
-// flood of events (another client's doing) still leaves room for painting.
+// before sleeping, and the sleep is one poll() on the X connection, the
+// wake-up eventfd and the watched file descriptors, until the caller's
+// deadline (the next timer) or a pending clipboard transfer's. Nothing else
+// wakes the process. Exposures are gathered and put back once per batch, and
+// a batch is bounded, so that a flood of events (another client's doing)
+// still leaves room for painting.
 #include "winsys/x11/x11_xlib.h"
 #include <poll.h>
 #include <unistd.h>
@@ -78,12 +79,6 @@ IRect united(IRect const& a, IRect const& b)
             std::max(a.bottom, b.bottom)};
 }
 
-unsigned modifiers_of(unsigned state)
-{
-    return ((state & ShiftMask) ? mod_shift : 0) | ((state & ControlMask) ? mod_control : 0) |
-           ((state & Mod1Mask) ? mod_alt : 0);
-}
-
 } // namespace
 
 Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint> deadline)
@@ -103,8 +98,7 @@ Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint>
             if (m_lost_reported)
                 return Wait::gone;
             m_lost_reported = true;
-            out = DisplayEvent{};
-            out.kind = EventKind::display_lost;
+            out = DisplayEvent::display_lost();
             return Wait::event;
         }
         // What is queued first; XPending, which flushes and reads whatever
@@ -127,33 +121,31 @@ Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint>
         m_clipboard->expire(now);
         if (!m_pending.empty())
             continue;
-        if (deadline && *deadline <= now)
+        // Once the deadline has passed, only what is ready already counts.
+        bool due = deadline && *deadline <= now;
+        if (due && !m_poller.watching())
             return Wait::timeout;
 
-        pollfd fds[3] = {
-            {ConnectionNumber(m_dpy), POLLIN, 0}, {m_wake_fd, POLLIN, 0}, {m_signal_fd, POLLIN, 0}};
-        int n = poll(fds, m_signal_fd >= 0 ? 3 : 2,
-                     poll_timeout(earliest(deadline, m_clipboard->next_deadline())));
-        if (n < 0)
+        pollfd own[2] = {{ConnectionNumber(m_dpy), POLLIN, 0}, {m_signal_fd, POLLIN, 0}};
+        pollfd& connection = own[0];
+        int timeout = due ? 0 : poll_timeout(earliest(deadline, m_clipboard->next_deadline()));
+        Poller::Result r = m_poller.wait({own, m_signal_fd >= 0 ? 2u : 1u}, timeout, m_pending);
+        if (r.interrupted)
             continue; // EINTR: look again
-        if (m_signal_fd >= 0 && (fds[2].revents & POLLIN) && take_session_signals(m_signal_fd)) {
-            DisplayEvent e;
-            e.kind = EventKind::end_session;
-            push(e);
+        if (m_signal_fd >= 0 && (own[1].revents & POLLIN) && take_session_signals(m_signal_fd)) {
+            push(DisplayEvent::end_session());
             continue;
         }
-        if (fds[1].revents & POLLIN) {
-            std::uint64_t count;
-            while (read(m_wake_fd, &count, sizeof count) > 0) {
-            }
+        if (r.woken && m_pending.empty())
             return Wait::timeout;
-        }
-        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        if (connection.revents & (POLLHUP | POLLERR | POLLNVAL)) {
             // Reading makes Xlib notice and call the I/O error handlers.
             XEventsQueued(m_dpy, QueuedAfterReading);
             if (!lost())
                 mark_lost(); // a socket Xlib does not see as broken: do not spin on it
         }
+        if (due && m_pending.empty() && !(connection.revents & POLLIN))
+            return Wait::timeout;
     }
 }
 
@@ -163,20 +155,24 @@ void X11Display::put_back_exposures()
         X11Window* w = window(id);
         if (!w || !w->valid() || w->surface().expose(r))
             continue;
-        DisplayEvent e;
-        e.kind = EventKind::expose;
-        e.window = id;
-        e.content = r;
-        push(e);
+        push(DisplayEvent::expose(id, r));
     }
     m_exposed.clear();
 }
 
 void X11Display::wake()
 {
-    std::uint64_t one = 1;
-    // A full counter already wakes the loop; nothing more to do then.
-    [[maybe_unused]] ssize_t n = write(m_wake_fd, &one, sizeof one);
+    m_poller.wake();
+}
+
+void X11Display::watch_fd(int fd, short events)
+{
+    m_poller.watch(fd, events);
+}
+
+void X11Display::unwatch_fd(int fd)
+{
+    m_poller.unwatch(fd);
 }
 
 bool X11Display::wait_for_event(std::function<bool(XEvent const&)> pred,
@@ -301,13 +297,10 @@ void X11Display::handle_client_message(XEvent& ev, X11Window* w)
         return;
     auto protocol = static_cast<Atom>(cm.data.l[0]);
     if (protocol == at.WM_DELETE_WINDOW) {
-        DisplayEvent e;
-        e.kind = EventKind::close_request;
-        e.window = w->id();
-        e.timestamp = static_cast<std::uint32_t>(cm.data.l[1]);
-        if (e.timestamp)
-            m_last_time = e.timestamp;
-        push(e);
+        auto time = static_cast<std::uint32_t>(cm.data.l[1]);
+        if (time)
+            m_last_time = time;
+        push(DisplayEvent::close_request(w->id(), time));
     } else if (protocol == at.NET_WM_PING) {
         // EWMH: the same message back to the root window says we are alive.
         XEvent reply = ev;
@@ -318,23 +311,23 @@ void X11Display::handle_client_message(XEvent& ev, X11Window* w)
 
 void X11Display::handle_pointer(XEvent& ev, X11Window* w)
 {
-    DisplayEvent e;
-    e.window = w->id();
     switch (ev.type) {
     case ButtonPress:
     case ButtonRelease: {
         XButtonEvent const& b = ev.xbutton;
-        e.x = b.x;
-        e.y = b.y;
-        e.modifiers = modifiers_of(b.state);
-        e.timestamp = static_cast<std::uint32_t>(b.time);
-        e.button = static_cast<int>(b.button);
-        if (b.button >= 1 && b.button <= 3)
-            e.kind = ev.type == ButtonPress ? EventKind::mouse_down : EventKind::mouse_up;
-        else if ((b.button == 4 || b.button == 5) && ev.type == ButtonPress)
-            e.kind = EventKind::wheel;
-        else
-            return; // horizontal wheel and extra buttons: nothing uses them
+        auto time = static_cast<std::uint32_t>(b.time);
+        unsigned mods = m_keyboard->modifiers(b.state);
+        if (b.button >= 1 && b.button <= 3) {
+            EventKind kind = ev.type == ButtonPress ? EventKind::mouse_down : EventKind::mouse_up;
+            push(DisplayEvent::mouse(kind, w->id(), b.x, b.y, static_cast<int>(b.button), mods,
+                                     time));
+        } else if ((b.button == 4 || b.button == 5) && ev.type == ButtonPress) {
+            // The core protocol's wheel: a press of button 4 (away from the
+            // user) or 5 (towards) for each notch; the release says nothing.
+            int delta = b.button == 4 ? wheel_notch : -wheel_notch;
+            push(DisplayEvent::wheel(w->id(), b.x, b.y, delta, mods, time));
+        }
+        // Horizontal wheel and extra buttons: nothing uses them.
         break;
     }
     case MotionNotify: {
@@ -347,12 +340,9 @@ void X11Display::handle_pointer(XEvent& ev, X11Window* w)
             XNextEvent(m_dpy, &ev);
         }
         XMotionEvent const& m = ev.xmotion;
-        e.kind = EventKind::mouse_move;
-        e.x = m.x;
-        e.y = m.y;
-        e.modifiers = modifiers_of(m.state);
-        e.timestamp = static_cast<std::uint32_t>(m.time);
-        m_last_time = e.timestamp;
+        m_last_time = static_cast<std::uint32_t>(m.time);
+        push(DisplayEvent::mouse(EventKind::mouse_move, w->id(), m.x, m.y, 0,
+                                 m_keyboard->modifiers(m.state), m_last_time));
         break;
     }
     case EnterNotify:
@@ -361,17 +351,14 @@ void X11Display::handle_pointer(XEvent& ev, X11Window* w)
         // Entering counts as a move, so the cursor is right at once.
         if (ev.type == LeaveNotify && c.mode != NotifyNormal)
             return;
-        e.kind = ev.type == EnterNotify ? EventKind::mouse_move : EventKind::mouse_leave;
-        e.x = c.x;
-        e.y = c.y;
-        e.modifiers = modifiers_of(c.state);
-        e.timestamp = static_cast<std::uint32_t>(c.time);
+        EventKind kind = ev.type == EnterNotify ? EventKind::mouse_move : EventKind::mouse_leave;
+        push(DisplayEvent::mouse(kind, w->id(), c.x, c.y, 0, m_keyboard->modifiers(c.state),
+                                 static_cast<std::uint32_t>(c.time)));
         break;
     }
     default:
-        return;
+        break;
     }
-    push(e);
 }
 
 } // namespace winsys

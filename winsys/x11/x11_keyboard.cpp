@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "winsys/constants.h"
+#include "winsys/keysyms.h"
+#include "winsys/text_codec.h"
 #include "winsys/x11/x11_display.h"
 #include "winsys/x11/x11_window.h"
 
@@ -41,25 +43,6 @@ namespace {
 bool is_c_locale(const char* name)
 {
     return !name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
-}
-
-void append_utf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x110000) {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // The text of an XIMText: wide characters, or the locale's multibyte
@@ -95,17 +78,13 @@ std::u32string decode(XIMText const* text)
 // One place that tells the window system what is being composed.
 void send_preedit(X11Keyboard::Context& c)
 {
-    DisplayEvent e;
-    e.kind = EventKind::preedit;
-    e.window = c.window;
-    for (int i = 0; i < static_cast<int>(c.preedit.size()); ++i) {
-        if (i == c.caret)
-            e.preedit_caret = static_cast<int>(e.text.size());
-        append_utf8(e.text, c.preedit[static_cast<size_t>(i)]);
-    }
-    if (c.caret >= static_cast<int>(c.preedit.size()))
-        e.preedit_caret = static_cast<int>(e.text.size());
-    c.keyboard->display().push(e);
+    // The caret is a character offset; the window system wants bytes.
+    std::u32string_view preedit = c.preedit;
+    auto at = std::min(static_cast<size_t>(std::max(c.caret, 0)), preedit.size());
+    std::string text = utf8_from_ucs4(preedit.substr(0, at));
+    auto caret = static_cast<int>(text.size());
+    text += utf8_from_ucs4(preedit.substr(at));
+    c.keyboard->display().push(DisplayEvent::preedit(c.window, std::move(text), caret));
 }
 
 int preedit_start(XIC, XPointer client, XPointer)
@@ -176,94 +155,13 @@ int preedit_caret(XIC, XPointer client, XPointer call)
     return 0;
 }
 
-// Maps the non-character keys; letters and digits are done apart.
-unsigned special_key(KeySym s)
-{
-    if (s >= XK_F1 && s <= XK_F24)
-        return static_cast<unsigned>(VK_F1 + (s - XK_F1));
-    switch (s) {
-    case XK_BackSpace:
-        return VK_BACK;
-    case XK_Tab:
-    case XK_ISO_Left_Tab:
-    case XK_KP_Tab:
-        return VK_TAB;
-    case XK_Return:
-    case XK_KP_Enter:
-        return VK_RETURN;
-    case XK_Shift_L:
-    case XK_Shift_R:
-        return VK_SHIFT;
-    case XK_Control_L:
-    case XK_Control_R:
-        return VK_CONTROL;
-    case XK_Alt_L:
-    case XK_Alt_R:
-    case XK_Meta_L:
-    case XK_Meta_R:
-        return VK_MENU;
-    case XK_Escape:
-        return VK_ESCAPE;
-    case XK_space:
-    case XK_KP_Space:
-        return VK_SPACE;
-    case XK_Prior:
-    case XK_KP_Prior:
-        return VK_PRIOR;
-    case XK_Next:
-    case XK_KP_Next:
-        return VK_NEXT;
-    case XK_End:
-    case XK_KP_End:
-        return VK_END;
-    case XK_Home:
-    case XK_KP_Home:
-        return VK_HOME;
-    case XK_Left:
-    case XK_KP_Left:
-        return VK_LEFT;
-    case XK_Up:
-    case XK_KP_Up:
-        return VK_UP;
-    case XK_Right:
-    case XK_KP_Right:
-        return VK_RIGHT;
-    case XK_Down:
-    case XK_KP_Down:
-        return VK_DOWN;
-    case XK_Insert:
-    case XK_KP_Insert:
-        return VK_INSERT;
-    case XK_Delete:
-    case XK_KP_Delete:
-        return VK_DELETE;
-    case XK_Menu:
-        return VK_APPS;
-    default:
-        return 0;
-    }
-}
-
-unsigned latin_key(KeySym s)
-{
-    if (s >= XK_a && s <= XK_z)
-        return static_cast<unsigned>('A' + (s - XK_a));
-    if (s >= XK_A && s <= XK_Z)
-        return static_cast<unsigned>(s);
-    if (s >= XK_0 && s <= XK_9)
-        return static_cast<unsigned>(s);
-    return 0;
-}
-
 // What XLookupString gives (Latin-1), as UTF-8, for when no input method
 // could be opened; keysyms beyond Latin-1 that carry a code point too.
 std::string fallback_text(char const* buf, int n, KeySym sym)
 {
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        append_utf8(out, static_cast<unsigned char>(buf[i]));
+    std::string out = utf8_from_latin1({buf, static_cast<size_t>(n)});
     if (out.empty() && (sym & 0xFF000000) == 0x01000000)
-        append_utf8(out, static_cast<char32_t>(sym & 0x00FFFFFF));
+        out = utf8_from_ucs4(std::u32string(1, static_cast<char32_t>(sym & 0x00FFFFFF)));
     return out;
 }
 
@@ -305,7 +203,6 @@ void X11Keyboard::open()
     // One press per key while it repeats, with no release in between.
     Bool supported = False;
     XkbSetDetectableAutoRepeat(m_dpy, True, &supported);
-    read_modifier_mapping();
     // The input method waits until text input is wanted: opening it reads
     // the locale's whole Compose table, some 60 million instructions, which
     // keys for windows that take no text never need.
@@ -532,6 +429,7 @@ void X11Keyboard::read_modifier_mapping()
 {
     // Alt is Mod1 on nearly every keyboard, but the mapping says for sure.
     m_alt_mask = Mod1Mask;
+    m_alt_mask_known = true;
     XModifierKeymap* map = XGetModifierMapping(m_dpy);
     if (!map)
         return;
@@ -546,46 +444,42 @@ void X11Keyboard::read_modifier_mapping()
 void X11Keyboard::mapping_changed(XMappingEvent& ev)
 {
     XRefreshKeyboardMapping(&ev);
-    if (ev.request == MappingModifier && m_opened)
-        read_modifier_mapping();
+    if (ev.request == MappingModifier)
+        m_alt_mask_known = false;
 }
 
-unsigned X11Keyboard::modifiers(unsigned state) const
+unsigned X11Keyboard::modifiers(unsigned state)
 {
+    // Which ModN is Alt is asked of the server only once one is held: the
+    // mapping is a round trip and a read of the whole keyboard.
+    constexpr unsigned mod_masks = Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
+    if ((state & mod_masks) && !m_alt_mask_known)
+        read_modifier_mapping();
     return ((state & ShiftMask) ? mod_shift : 0) | ((state & ControlMask) ? mod_control : 0) |
            ((state & m_alt_mask) ? mod_alt : 0);
 }
 
 unsigned X11Keyboard::virtual_key(XKeyEvent& ev, KeySym sym) const
 {
-    if (unsigned vk = special_key(sym))
-        return vk;
-    if (unsigned vk = latin_key(sym))
-        return vk;
-    // Other layouts: the key's meaning in the first group that is Latin.
-    for (int group = 0; group < 4; ++group) {
-        KeySym s = XkbKeycodeToKeysym(m_dpy, static_cast<KeyCode>(ev.keycode), group, 0);
-        if (unsigned vk = latin_key(s))
-            return vk;
-    }
-    return 0;
+    // XKB has up to four groups; a key's symbol in a group it lacks is NoSymbol.
+    auto keycode = static_cast<KeyCode>(ev.keycode);
+    return key_virtual_key(static_cast<std::uint32_t>(sym), XkbNumKbdGroups, [&](int group) {
+        return static_cast<std::uint32_t>(XkbKeycodeToKeysym(m_dpy, keycode, group, 0));
+    });
 }
 
 void X11Keyboard::key(XKeyEvent& ev, TopLevelId id)
 {
     if (!m_opened)
         open();
-    DisplayEvent e;
-    e.window = id;
-    e.modifiers = modifiers(ev.state);
-    e.timestamp = static_cast<std::uint32_t>(ev.time);
+    unsigned mods = modifiers(ev.state);
+    auto time = static_cast<std::uint32_t>(ev.time);
     unsigned code = ev.keycode & 0xFF;
 
     if (ev.type == KeyRelease) {
-        e.kind = EventKind::key_up;
-        e.key = virtual_key(ev, XLookupKeysym(&ev, 0));
         m_down.reset(code);
-        m_display.push(e);
+        m_display.push(
+            DisplayEvent::key_up(id, virtual_key(ev, XLookupKeysym(&ev, 0)), mods, time));
         return;
     }
 
@@ -617,25 +511,22 @@ void X11Keyboard::key(XKeyEvent& ev, TopLevelId id)
         int n = XLookupString(&ev, buf, sizeof buf, &sym, nullptr);
         text = fallback_text(buf, std::max(n, 0), sym);
     }
-    // Delete types nothing, whatever Xlib says.
+    // Delete types nothing, whatever Xlib says. What an input method server
+    // commits is outside input: the window system is promised valid UTF-8.
     std::erase(text, '\x7f');
+    text = utf8_valid(text);
 
     if (ev.keycode == 0 || sym == NoSymbol) {
         // A commit of the input method or a finished compose sequence: text
         // that belongs to no key.
-        if (text.empty())
-            return;
-        e.kind = EventKind::text_input;
-        e.text = std::move(text);
-        m_display.push(e);
+        if (!text.empty())
+            m_display.push(DisplayEvent::text_input(id, std::move(text), time));
         return;
     }
-    e.kind = EventKind::key_down;
-    e.key = virtual_key(ev, sym);
-    e.text = std::move(text);
-    e.repeat = m_down.test(code);
+    bool repeat = m_down.test(code);
     m_down.set(code);
-    m_display.push(e);
+    m_display.push(
+        DisplayEvent::key_down(id, virtual_key(ev, sym), std::move(text), mods, repeat, time));
 }
 
 } // namespace winsys

@@ -36,11 +36,13 @@ public:
     void set_text_input(::Window, IRect caret, bool active);
     void key(XKeyEvent&, TopLevelId);
     void mapping_changed(XMappingEvent&);
+    // The modifiers of an event's state, the same for keys and the pointer.
+    unsigned modifiers(unsigned state);
     // Forgets the input method without a request (the connection is gone).
     void abandon();
 
-    // The virtual key of a key event (letters and digits by the key's Latin
-    // meaning in any group, so Ctrl+C works in every layout); 0 when unknown.
+    // The virtual key of a key event, by the shared keysym table with the
+    // groups of the keyboard's mapping; 0 when unknown.
     unsigned virtual_key(XKeyEvent&, KeySym) const;
 
     struct Context; // one input context and its preedit state
@@ -53,7 +55,6 @@ private:
     void close_im();
     void create_ic(Context&);
     void read_modifier_mapping();
-    unsigned modifiers(unsigned state) const;
     static void im_destroyed(XIM, XPointer client, XPointer);
     static void im_instantiated(::Display*, XPointer client, XPointer);
 
@@ -68,6 +69,7 @@ private:
     std::map<::Window, std::unique_ptr<Context>> m_contexts;
     std::bitset<256> m_down; // keys held, to tell auto-repeat from new presses
     unsigned m_alt_mask = Mod1Mask;
+    bool m_alt_mask_known = false; // read from the modifier mapping when first needed
 };
 
 } // namespace winsys

@@ -13,7 +13,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "winsys/constants.h"
+#include "winsys/text_codec.h"
 #include "winsys/x11/x11_atoms.h"
 #include "winsys/x11/x11_display.h"
 #include "winsys/x11/x11_parse.h"
@@ -27,38 +27,6 @@ namespace {
 // before the first mapping. Window managers answer within a round trip; one
 // that does not is not waited for again (its answer is followed when it comes).
 constexpr std::chrono::milliseconds frame_extents_wait{300};
-
-bool minimizes(int cmd)
-{
-    return cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE ||
-           cmd == SW_FORCEMINIMIZE;
-}
-
-bool activates(int cmd)
-{
-    return !(cmd == SW_SHOWNOACTIVATE || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE ||
-             cmd == SW_SHOWNA || cmd == SW_FORCEMINIMIZE);
-}
-
-// The text as Latin-1 for the old STRING properties, when it fits.
-bool to_latin1(std::string_view utf8, std::string& out)
-{
-    out.clear();
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
-            unsigned char d = static_cast<unsigned char>(utf8[++i]);
-            if ((d & 0xC0) != 0x80)
-                return false;
-            out += static_cast<char>(((c & 0x03) << 6) | (d & 0x3F));
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
 
 // A value in a startup notification message, quoted when it has to be.
 std::string startup_quote(std::string const& v)
@@ -80,8 +48,6 @@ X11Window::X11Window(X11Display& display, TopLevelId id, TopLevelSpec const& req
     : m_display(display), m_dpy(display.dpy()), m_id(id), m_popup(request.popup),
       m_wanted(request.outer)
 {
-    if (m_popup)
-        m_wanted = on_screen(m_wanted);
     X11WindowManager& wm = display.wm();
     if (!m_popup && wm.running)
         m_extents = wm.last_extents; // the best guess until the window manager answers
@@ -192,27 +158,20 @@ void X11Window::set_title(std::string_view utf8)
     // The ICCCM names are STRING (Latin-1) when the title fits, else
     // COMPOUND_TEXT, for window managers and tools that predate UTF-8.
     XTextProperty tp{};
-    std::string latin1;
+    std::optional<std::string> latin1 = latin1_exact(utf8);
     bool converted = false;
-    if (to_latin1(utf8, latin1)) {
-        tp.value = reinterpret_cast<unsigned char*>(latin1.data());
-        tp.encoding = XA_STRING;
-        tp.format = 8;
-        tp.nitems = latin1.size();
-    } else {
+    if (!latin1) {
         std::string copy(utf8);
         char* list[] = {copy.data()};
         converted = Xutf8TextListToTextProperty(m_dpy, list, 1, XStdICCTextStyle, &tp) >= Success;
-        if (!converted) {
-            latin1.clear();
-            for (unsigned char c : copy)
-                if (c < 0x80 || c >= 0xC0)
-                    latin1 += c < 0x80 ? static_cast<char>(c) : '?';
-            tp.value = reinterpret_cast<unsigned char*>(latin1.data());
-            tp.encoding = XA_STRING;
-            tp.format = 8;
-            tp.nitems = latin1.size();
-        }
+        if (!converted)
+            latin1 = latin1_lossy(utf8);
+    }
+    if (latin1) {
+        tp.value = reinterpret_cast<unsigned char*>(latin1->data());
+        tp.encoding = XA_STRING;
+        tp.format = 8;
+        tp.nitems = latin1->size();
     }
     XSetWMName(m_dpy, m_xid, &tp);
     if (!m_popup)
@@ -298,13 +257,13 @@ bool X11Window::read_frame_extents()
 void X11Window::remember_asked(IRect const& c)
 {
     Size size{c.width(), c.height()};
-    if (!m_asked.empty() && m_asked.back() == size)
+    if (!m_asked_sizes.empty() && m_asked_sizes.back() == size)
         return;
-    std::erase(m_asked, size);
-    m_asked.push_back(size);
+    std::erase(m_asked_sizes, size);
+    m_asked_sizes.push_back(size);
     m_asked_again = false;
-    if (m_asked.size() > 4)
-        m_asked.erase(m_asked.begin());
+    if (m_asked_sizes.size() > 4)
+        m_asked_sizes.erase(m_asked_sizes.begin());
 }
 
 void X11Window::apply_geometry()
@@ -321,45 +280,43 @@ void X11Window::apply_geometry()
     }
 }
 
-IRect X11Window::on_screen(IRect r) const
-{
-    int screen = m_display.screen();
-    int dx = std::min(0, DisplayWidth(m_dpy, screen) - r.right);
-    int dy = std::min(0, DisplayHeight(m_dpy, screen) - r.bottom);
-    dx = std::max(dx, -r.left);
-    dy = std::max(dy, -r.top);
-    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
-
 void X11Window::set_geometry(IRect outer)
 {
     if (outer.width() < 1)
         outer.right = outer.left + 1;
     if (outer.height() < 1)
         outer.bottom = outer.top + 1;
-    m_wanted = m_popup ? on_screen(outer) : outer;
+    m_wanted = outer;
     m_geometry_ours = true;
     apply_geometry();
-    report();
+    report(true);
 }
 
-void X11Window::report()
+bool X11Window::withdrawn() const
 {
+    return m_shown_once && !m_mapped;
+}
+
+void X11Window::report(bool ours)
+{
+    // Once we have withdrawn it, the window manager undoes its frame: it
+    // moves the window back, drops the frame extents and the state (ICCCM
+    // 4.1.4, EWMH _NET_WM_STATE). None of that is where the window is when
+    // shown again, so only our own moves are reported until then.
+    if (withdrawn() && !ours)
+        return;
     IRect outer{m_content.left - m_extents.left, m_content.top - m_extents.top,
                 m_content.right + m_extents.right, m_content.bottom + m_extents.bottom};
-    if (outer == m_reported_outer && m_content == m_reported_content &&
-        m_maximized == m_reported_maximized)
+    WindowState state = withdrawn()   ? m_reported_state
+                        : m_iconic    ? WindowState::minimized
+                        : m_maximized ? WindowState::maximized
+                                      : WindowState::normal;
+    if (outer == m_reported_outer && m_content == m_reported_content && state == m_reported_state)
         return;
     m_reported_outer = outer;
     m_reported_content = m_content;
-    m_reported_maximized = m_maximized;
-    DisplayEvent e;
-    e.kind = EventKind::configure;
-    e.window = m_id;
-    e.outer = outer;
-    e.content = m_content;
-    e.maximized = m_maximized;
-    m_display.push(e);
+    m_reported_state = state;
+    m_display.push(DisplayEvent::configure(m_id, outer, m_content, state));
 }
 
 void X11Window::on_configure(XConfigureEvent const& ev)
@@ -385,11 +342,12 @@ void X11Window::on_configure(XConfigureEvent const& ev)
     // manager may apply an older request after a newer one (say one made
     // with frame extents that were wrong), and is then asked again, once.
     // Any other size is the user's or the window manager's choice.
-    auto asked = std::find(m_asked.begin(), m_asked.end(), Size{c.width(), c.height()});
+    auto asked = std::find(m_asked_sizes.begin(), m_asked_sizes.end(), Size{c.width(), c.height()});
     bool stale = false;
-    if (asked == m_asked.end()) {
+    if (asked == m_asked_sizes.end()) {
         m_geometry_ours = false;
-    } else if (asked + 1 != m_asked.end() && m_geometry_ours && !m_maximized && !m_asked_again) {
+    } else if (asked + 1 != m_asked_sizes.end() && m_geometry_ours && !m_maximized &&
+               !m_asked_again) {
         m_asked_again = true;
         stale = true;
     }
@@ -438,7 +396,7 @@ void X11Window::on_map(bool mapped)
     // iconic: look again, since our window may be mapped in a hidden frame.
     if (!mapped && !m_iconic && m_wm_says_iconic) {
         m_iconic = true;
-        tell(EventKind::minimized);
+        report();
     } else if (mapped && m_iconic) {
         read_wm_state();
     }
@@ -448,7 +406,8 @@ void X11Window::on_property(XPropertyEvent const& ev)
 {
     X11Atoms const& at = m_display.atoms();
     if (ev.atom == at.NET_FRAME_EXTENTS) {
-        if (!read_frame_extents())
+        // Withdrawn, the window has no frame; what it gets back comes with the next mapping.
+        if (withdrawn() || !read_frame_extents())
             return;
         if (m_geometry_ours && !m_maximized) {
             if (m_viewable) {
@@ -470,14 +429,6 @@ void X11Window::on_property(XPropertyEvent const& ev)
     }
 }
 
-void X11Window::tell(EventKind kind)
-{
-    DisplayEvent e;
-    e.kind = kind;
-    e.window = m_id;
-    m_display.push(e);
-}
-
 void X11Window::read_wm_state()
 {
     // WM_STATE is the window manager's (ICCCM 4.1.3.1), but any client can
@@ -487,11 +438,8 @@ void X11Window::read_wm_state()
     X11Atoms const& at = m_display.atoms();
     m_wm_says_iconic =
         wm_state_says_iconic(X11Property::read(m_dpy, m_xid, at.WM_STATE, 8), at.WM_STATE);
-    bool iconic = m_wm_says_iconic && !viewable_now();
-    if (iconic == m_iconic)
-        return;
-    m_iconic = iconic;
-    tell(iconic ? EventKind::minimized : EventKind::restored);
+    m_iconic = m_wm_says_iconic && !viewable_now();
+    report();
 }
 
 bool X11Window::viewable_now() const
@@ -508,6 +456,9 @@ void X11Window::read_net_wm_state()
                                at.NET_WM_STATE_MAXIMIZED_VERT, at.NET_WM_STATE_MAXIMIZED_HORZ);
     if (m_maximized)
         m_geometry_ours = false;
+    // Whoever maximised it, an iconified window keeps that for its return.
+    if (!withdrawn())
+        m_restore_maximized = m_maximized;
     report();
 }
 
@@ -516,7 +467,7 @@ void X11Window::on_focus(bool in)
     if (in == m_focused)
         return;
     m_focused = in;
-    tell(in ? EventKind::activate : EventKind::deactivate);
+    m_display.push(in ? DisplayEvent::activate(m_id) : DisplayEvent::deactivate(m_id));
 }
 
 void X11Window::set_cursor(Cursor cursor)
@@ -527,66 +478,94 @@ void X11Window::set_cursor(Cursor cursor)
     XDefineCursor(m_dpy, m_xid, cursor);
 }
 
-void X11Window::set_show_state(int cmd)
+void X11Window::set_state(WindowState state)
 {
-    if (m_popup) {
-        if (cmd == SW_HIDE)
-            XUnmapWindow(m_dpy, m_xid);
-        else
-            XMapRaised(m_dpy, m_xid);
-        m_mapped = cmd != SW_HIDE;
+    if (m_popup)
+        return;
+    m_asked = state;
+    if (state != WindowState::minimized)
+        m_restore_maximized = state == WindowState::maximized;
+    if (!m_mapped)
+        return; // map_from_withdrawn hands it over
+    // Each request is harmless when the window is already in that state, so
+    // they are sent as asked, not after what the window manager last said:
+    // that may lag behind the request before.
+    X11Atoms const& at = m_display.atoms();
+    if (state == WindowState::minimized) {
+        // XIconifyWindow, without its round trip to intern WM_CHANGE_STATE.
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = m_xid;
+        e.xclient.message_type = at.WM_CHANGE_STATE;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = IconicState;
+        XSendEvent(m_dpy, m_display.root(), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
         return;
     }
-    if (cmd == SW_HIDE) {
+    // The size first, then back from iconified, so that it comes back in its
+    // new state. Mapping an iconic window asks for it back (ICCCM 4.1.4), but
+    // openbox then also focuses it; taking _NET_WM_STATE_HIDDEN away brings it
+    // back without, and comes first, so that the map then finds it shown and
+    // changes nothing. Whether it is activated is set_visible's to say.
+    change_net_wm_state(state == WindowState::maximized, at.NET_WM_STATE_MAXIMIZED_VERT,
+                        at.NET_WM_STATE_MAXIMIZED_HORZ);
+    change_net_wm_state(false, at.NET_WM_STATE_HIDDEN, None);
+    XMapWindow(m_dpy, m_xid);
+}
+
+void X11Window::set_visible(bool visible, bool activate)
+{
+    if (m_popup) {
+        if (visible)
+            XMapRaised(m_dpy, m_xid);
+        else
+            XUnmapWindow(m_dpy, m_xid);
+        m_mapped = visible;
+        return;
+    }
+    if (!visible) {
         if (m_mapped)
             XWithdrawWindow(m_dpy, m_xid, m_display.screen());
         m_mapped = false;
         return;
     }
     if (!m_mapped) {
-        map_from_withdrawn(cmd);
+        map_from_withdrawn(activate);
         return;
     }
-    X11Atoms const& at = m_display.atoms();
-    if (minimizes(cmd)) {
-        if (!m_iconic) {
-            // XIconifyWindow, without its round trip to intern WM_CHANGE_STATE.
-            XEvent e{};
-            e.xclient.type = ClientMessage;
-            e.xclient.window = m_xid;
-            e.xclient.message_type = at.WM_CHANGE_STATE;
-            e.xclient.format = 32;
-            e.xclient.data.l[0] = IconicState;
-            XSendEvent(m_dpy, m_display.root(), False,
-                       SubstructureRedirectMask | SubstructureNotifyMask, &e);
-        }
-        return;
-    }
-    // ICCCM 4.1.4: mapping an iconic window asks for it back.
-    bool restore = cmd == SW_SHOWNORMAL || cmd == SW_RESTORE || cmd == SW_SHOWDEFAULT ||
-                   cmd == SW_SHOWMAXIMIZED;
-    bool was_iconic = m_iconic;
-    if (restore && m_iconic)
-        XMapWindow(m_dpy, m_xid);
-    if (cmd == SW_SHOWMAXIMIZED && !m_maximized)
-        change_net_wm_state(true, at.NET_WM_STATE_MAXIMIZED_VERT, at.NET_WM_STATE_MAXIMIZED_HORZ);
-    else if ((cmd == SW_SHOWNORMAL || cmd == SW_SHOWDEFAULT ||
-              (cmd == SW_RESTORE && !was_iconic)) &&
-             m_maximized)
-        change_net_wm_state(false, at.NET_WM_STATE_MAXIMIZED_VERT, at.NET_WM_STATE_MAXIMIZED_HORZ);
+    if (activate && !m_focused)
+        request_activation();
 }
 
-void X11Window::map_from_withdrawn(int cmd)
+void X11Window::request_activation()
+{
+    // EWMH _NET_ACTIVE_WINDOW from a normal application, with the time of
+    // the input that led to it; the window manager may still decline.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = m_xid;
+    e.xclient.message_type = m_display.net_active_window();
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;
+    e.xclient.data.l[1] = static_cast<long>(m_display.last_time());
+    XSendEvent(m_dpy, m_display.root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &e);
+}
+
+void X11Window::map_from_withdrawn(bool activate)
 {
     X11Atoms const& at = m_display.atoms();
     // Everything the window manager reads at map time is set before the map.
-    set_wm_hints(minimizes(cmd));
-    if (cmd == SW_SHOWMAXIMIZED)
+    // An iconic window keeps its maximised state for when it comes back.
+    set_wm_hints(m_asked == WindowState::minimized);
+    if (m_asked == WindowState::maximized ||
+        (m_asked == WindowState::minimized && m_restore_maximized))
         set_atoms(m_dpy, m_xid, at.NET_WM_STATE,
                   {at.NET_WM_STATE_MAXIMIZED_VERT, at.NET_WM_STATE_MAXIMIZED_HORZ});
-    else if (cmd == SW_SHOWNORMAL || cmd == SW_SHOWDEFAULT || cmd == SW_RESTORE)
+    else if (m_shown_once || m_asked == WindowState::normal)
         XDeleteProperty(m_dpy, m_xid, at.NET_WM_STATE);
-    if (!activates(cmd))
+    if (!activate)
         set_cardinals(m_dpy, m_xid, at.NET_WM_USER_TIME, {0}); // EWMH: do not focus on map
     else if (m_shown_once)
         XDeleteProperty(m_dpy, m_xid, at.NET_WM_USER_TIME);

@@ -40,7 +40,8 @@ public:
 
     void set_title(std::string_view utf8);
     void set_geometry(IRect outer);
-    void set_show_state(int show_command);
+    void set_state(WindowState);
+    void set_visible(bool visible, bool activate);
     void set_cursor(Cursor);
     // Forgets the X resources without a request (the connection is gone).
     void abandon();
@@ -66,15 +67,16 @@ private:
     void on_moved_in_frame();
     void read_net_wm_state();
     void apply_geometry();
-    void report();
-    void map_from_withdrawn(int show_command);
+    // Tells the window system where the window is and in what state, when
+    // that changed; ours: the change is one we asked for.
+    void report(bool ours = false);
+    void map_from_withdrawn(bool activate);
+    void request_activation();
+    // Hidden by us after a showing: the window manager's word does not count.
+    bool withdrawn() const;
     void change_net_wm_state(bool add, Atom first, Atom second);
     void send_startup_remove();
     IRect content_for(IRect outer) const;
-    // A popup asked to stick out of the screen is moved back inside it.
-    IRect on_screen(IRect) const;
-    // Tells the window system an event that says no more than its kind.
-    void tell(EventKind);
 
     X11Display& m_display;
     ::Display* m_dpy;
@@ -87,23 +89,25 @@ private:
     using Size = std::pair<int, int>;
     void remember_asked(IRect const& content);
 
-    IRect m_wanted;              // the outer rectangle last asked for
-    std::vector<Size> m_asked;   // content sizes lately asked for, the latest last
-    bool m_asked_again = false;  // the latest was asked for again after a stale answer
+    IRect m_wanted;                  // the outer rectangle last asked for
+    std::vector<Size> m_asked_sizes; // content sizes lately asked for, the latest last
+    bool m_asked_again = false;      // the latest was asked for again after a stale answer
     bool m_geometry_ours = true; // nobody else resized us since: extents changes re-apply m_wanted
     Insets m_extents;            // the window manager's frame around the content
     IRect m_content;             // where the X window is on the screen, as last heard
     ::Window m_parent = None;    // the window manager's frame, or the root
     IRect m_reported_outer{-1, -1, -1, -1};
     IRect m_reported_content{-1, -1, -1, -1};
-    bool m_reported_maximized = false;
+    WindowState m_reported_state = WindowState::normal;
 
     bool m_mapped = false;   // we asked for it to be shown (not withdrawn)
     bool m_viewable = false; // MapNotify seen
     bool m_shown_once = false;
-    bool m_iconic = false;
+    bool m_iconic = false;         // WM_STATE says IconicState, and the server agrees
     bool m_wm_says_iconic = false; // WM_STATE, which anyone can write
-    bool m_maximized = false;
+    bool m_maximized = false;      // _NET_WM_STATE says maximised both ways
+    WindowState m_asked = WindowState::normal;
+    bool m_restore_maximized = false; // minimised from maximised: it comes back so
     bool m_focused = false;
 };
 

@@ -1,0 +1,59 @@
+// What a display's blocking wait sleeps on besides its own connection: the
+// wake-up (an eventfd that wake() writes, from any thread) and the file
+// descriptors the window system watches. Every display sleeps through this,
+// so watching is written once. A ready fd comes up as an fd_ready event; the
+// window system, not the display, runs whatever is waiting for it.
+#pragma once
+
+#include <poll.h>
+
+#include <atomic>
+#include <deque>
+#include <span>
+#include <vector>
+
+#include "winsys/display.h"
+
+namespace winsys {
+
+class Poller {
+public:
+    Poller();
+    ~Poller();
+    Poller(Poller const&) = delete;
+    Poller& operator=(Poller const&) = delete;
+
+    // Whether the wake-up exists; when not, error() is the errno of its making.
+    bool ok() const { return m_wake_fd >= 0; }
+    int error() const { return m_error; }
+
+    // events as for poll(2); watching an fd again replaces its events.
+    void watch(int fd, short events);
+    void unwatch(int fd);
+    bool watching() const { return !m_watched.empty(); }
+
+    // Makes a wait in progress, or the next one, return. Safe from any thread.
+    void wake();
+    // Whether a wake() has come that no wait has taken yet.
+    bool woken() const { return m_woken.load(std::memory_order_acquire); }
+
+    struct Result {
+        bool interrupted = false; // a signal: nothing was looked at
+        bool woken = false;       // wake() was called
+    };
+    // Sleeps in poll(2) on own (their revents are filled in), the watched fds
+    // and the wake-up, for at most timeout_ms (-1: no limit). Each ready
+    // watched fd is appended to out as an fd_ready event. One that poll finds
+    // closed (POLLNVAL) is reported once and then no longer watched, as it
+    // would otherwise be ready again at once, for ever.
+    Result wait(std::span<pollfd> own, int timeout_ms, std::deque<DisplayEvent>& out);
+
+private:
+    int m_wake_fd = -1;
+    int m_error = 0;
+    std::atomic<bool> m_woken{false};
+    std::vector<pollfd> m_watched;
+    std::vector<pollfd> m_fds; // one wait's array: own, watched, the wake-up
+};
+
+} // namespace winsys
