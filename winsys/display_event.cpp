@@ -160,9 +160,4 @@ DisplayEvent DisplayEvent::destroyed(TopLevelId window)
     return of(EventKind::destroyed, window);
 }
 
-DisplayEvent DisplayEvent::end_session()
-{
-    return of(EventKind::end_session, 0);
-}
-
 } // namespace winsys

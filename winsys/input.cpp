@@ -216,23 +216,6 @@ void key(DisplayEvent const& e)
     post(target, msg, e.key, lp);
 }
 
-// The session is ending: every window that a user could close is closed as
-// if the user had, and a program with none left ends as it would after.
-void end_session()
-{
-    State& s = state();
-    bool closing = false;
-    for (auto& [id, hwnd] : s.top_levels) {
-        Window* w = find(hwnd);
-        if (w && !(w->style & WS_POPUP) && !w->destroying) {
-            post(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-            closing = true;
-        }
-    }
-    if (!closing)
-        PostQuitMessage(0);
-}
-
 } // namespace
 
 void handle_display_event(DisplayEvent const& e)
@@ -285,10 +268,6 @@ void handle_display_event(DisplayEvent const& e)
                     reinterpret_cast<LPARAM>(&s.preedit));
         return;
     }
-    if (e.kind == EventKind::end_session) {
-        end_session();
-        return;
-    }
     Window* top = top_level(e.window);
     if (!top)
         return;
@@ -336,7 +315,6 @@ void handle_display_event(DisplayEvent const& e)
     case EventKind::selection_lost:
     case EventKind::display_lost:
     case EventKind::fd_ready:
-    case EventKind::end_session:
         break;
     }
 }

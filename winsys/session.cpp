@@ -5,6 +5,7 @@
 
 #include "winsys/display_choice.h"
 #include "winsys/internal.h"
+#include "winsys/session_signals.h"
 #include "winsys/theme.h"
 
 namespace winsys {
@@ -16,12 +17,15 @@ void install_display(std::unique_ptr<Display> display)
     state().display = std::move(display);
     attach_work_queue(state().display.get());
     register_standard_classes();
+    watch_session_signals();
 }
 
 bool open_display_from(std::span<DisplayChoice const> table, std::string& error)
 {
     if (has_state() && state().display)
         return true;
+    // Before any display starts a library that may start a thread.
+    block_session_signals();
     const char* wanted = std::getenv("WINSYS_DISPLAY");
     std::unique_ptr<Display> display = choose_display(table, wanted ? wanted : "", error);
     if (!display)

@@ -21,7 +21,6 @@
 #include "winsys/x11/x11_keyboard.h"
 #include "winsys/x11/x11_property.h"
 #include "winsys/x11/x11_settings.h"
-#include "winsys/x11/x11_signals.h"
 #include "winsys/x11/x11_window.h"
 
 namespace winsys {
@@ -138,7 +137,6 @@ bool X11Display::init(std::string& error)
         return false;
     }
     fcntl(ConnectionNumber(m_dpy), F_SETFD, FD_CLOEXEC);
-    m_signal_fd = open_session_signals();
     if (const char* id = std::getenv("DESKTOP_STARTUP_ID"); id && *id)
         m_startup_id = id;
     learn_window_manager();
@@ -165,8 +163,6 @@ X11Display::~X11Display()
     // After a lost connection XCloseDisplay sends nothing; it frees what
     // Xlib holds and closes the socket.
     XCloseDisplay(m_dpy);
-    if (m_signal_fd >= 0)
-        close(m_signal_fd);
     g_display = nullptr;
 }
 

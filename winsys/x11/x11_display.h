@@ -61,7 +61,7 @@ public:
     void request_selection(Selection, TopLevelId requestor, size_t max_bytes) override;
     Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) override;
     void wake() override;
-    void watch_fd(int fd, short events) override;
+    void watch_fd(int fd, short events, FdWatch) override;
     void unwatch_fd(int fd) override;
     TimePoint now() const override { return Clock::now(); }
     IRect screen_area() const override;
@@ -126,7 +126,6 @@ private:
     std::string m_name;
     int m_screen = 0;
     unsigned long m_root = 0;
-    int m_signal_fd = -1; // session-ending signals (x11_signals.h)
     Poller m_poller;
     std::unique_ptr<X11Atoms> m_atoms;
     X11WindowManager m_wm;

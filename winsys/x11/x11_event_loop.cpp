@@ -18,7 +18,6 @@
 #include "winsys/x11/x11_display.h"
 #include "winsys/x11/x11_keyboard.h"
 #include "winsys/x11/x11_settings.h"
-#include "winsys/x11/x11_signals.h"
 #include "winsys/x11/x11_window.h"
 
 namespace winsys {
@@ -126,16 +125,11 @@ Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint>
         if (due && !m_poller.watching())
             return Wait::timeout;
 
-        pollfd own[2] = {{ConnectionNumber(m_dpy), POLLIN, 0}, {m_signal_fd, POLLIN, 0}};
-        pollfd& connection = own[0];
+        pollfd connection{ConnectionNumber(m_dpy), POLLIN, 0};
         int timeout = due ? 0 : poll_timeout(earliest(deadline, m_clipboard->next_deadline()));
-        Poller::Result r = m_poller.wait({own, m_signal_fd >= 0 ? 2u : 1u}, timeout, m_pending);
+        Poller::Result r = m_poller.wait({&connection, 1}, timeout, m_pending);
         if (r.interrupted)
             continue; // EINTR: look again
-        if (m_signal_fd >= 0 && (own[1].revents & POLLIN) && take_session_signals(m_signal_fd)) {
-            push(DisplayEvent::end_session());
-            continue;
-        }
         if (r.woken && m_pending.empty())
             return Wait::timeout;
         if (connection.revents & (POLLHUP | POLLERR | POLLNVAL)) {
@@ -165,9 +159,9 @@ void X11Display::wake()
     m_poller.wake();
 }
 
-void X11Display::watch_fd(int fd, short events)
+void X11Display::watch_fd(int fd, short events, FdWatch why)
 {
-    m_poller.watch(fd, events);
+    m_poller.watch(fd, events, why);
 }
 
 void X11Display::unwatch_fd(int fd)
