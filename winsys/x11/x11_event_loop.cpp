@@ -122,7 +122,10 @@ Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint>
             continue;
         // Once the deadline has passed, only what is ready already counts.
         bool due = deadline && *deadline <= now;
-        if (due && !m_poller.watching())
+        // A standing watch (the session-ending signals) is looked at in the
+        // next wait that sleeps: a wait that must not block costs no poll
+        // for it, as with nothing watched.
+        if (due && !m_poller.awaiting())
             return Wait::timeout;
 
         pollfd connection{ConnectionNumber(m_dpy), POLLIN, 0};
