@@ -79,7 +79,15 @@ enum class EventKind {
     selection_lost, // another client now owns selection
     fd_ready,       // a watched file descriptor (fd) is ready: revents as poll(2) says
     display_lost,   // the connection to the screen is gone; wait_event returns false next
+    destroyed,      // someone else destroyed the top-level: nothing of it is left to show
 };
+
+// Why a file descriptor is watched. awaited: the session waits for what it
+// brings (another protocol's socket). standing: it may bring something, but
+// nothing waits for it (the session-ending signals). A display that can tell
+// that nothing else will ever happen (the headless one, its input used up)
+// does not sleep on standing fds alone; real displays sleep on both alike.
+enum class FdWatch { awaited, standing };
 
 // Modifier bits in DisplayEvent::modifiers.
 constexpr unsigned mod_shift = 1;
@@ -137,6 +145,7 @@ struct DisplayEvent {
     static DisplayEvent selection_lost(Selection, std::uint32_t time = 0);
     static DisplayEvent display_lost();
     static DisplayEvent fd_ready(int fd, short revents);
+    static DisplayEvent destroyed(TopLevelId);
 };
 
 class Display {
@@ -202,7 +211,7 @@ public:
     // Further file descriptors for wait_event to sleep on (a D-Bus
     // connection, another protocol's socket); events as for poll(2). When
     // one is ready, wait_event returns an fd_ready event for it.
-    virtual void watch_fd(int fd, short events) = 0;
+    virtual void watch_fd(int fd, short events, FdWatch) = 0;
     virtual void unwatch_fd(int fd) = 0;
     virtual TimePoint now() const = 0;
     // The screen, in the coordinates of outer rectangles: popups stay inside it.

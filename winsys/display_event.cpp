@@ -155,4 +155,9 @@ DisplayEvent DisplayEvent::fd_ready(int fd, short revents)
     return e;
 }
 
+DisplayEvent DisplayEvent::destroyed(TopLevelId window)
+{
+    return of(EventKind::destroyed, window);
+}
+
 } // namespace winsys

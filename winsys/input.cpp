@@ -288,6 +288,11 @@ void handle_display_event(DisplayEvent const& e)
     case EventKind::close_request:
         post(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
+    case EventKind::destroyed:
+        // Gone without asking: nothing to refuse, so no WM_CLOSE; the window
+        // and its children are destroyed as if the program had done it.
+        DestroyWindow(top->handle);
+        break;
     case EventKind::activate:
         if (top->style & WS_VISIBLE)
             activate(top, WA_ACTIVE);

@@ -221,6 +221,8 @@ void attach_work_queue(Display*);
 void detach_work_queue(); // drops what was not run
 bool run_posted_work();   // whether anything ran
 void handle_fd_ready(DisplayEvent const&);
+// loop.h's watch_fd, saying why: the window system's own standing watches.
+bool watch_fd(int fd, short events, std::function<void(short)>, FdWatch);
 
 // Showing: what SW_SHOWDEFAULT stands for, the start-up show command when
 // there is one (quietly: startup_show_command has warned about a bad one).

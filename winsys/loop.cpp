@@ -88,11 +88,16 @@ void handle_fd_ready(DisplayEvent const& e)
 
 bool watch_fd(int fd, short events, std::function<void(short)> callback)
 {
+    return watch_fd(fd, events, std::move(callback), FdWatch::awaited);
+}
+
+bool watch_fd(int fd, short events, std::function<void(short)> callback, FdWatch why)
+{
     if (fd < 0 || !callback || !has_state() || !state().display)
         return false;
     State& s = state();
     s.watches[fd] = std::make_shared<std::function<void(short)>>(std::move(callback));
-    s.display->watch_fd(fd, events);
+    s.display->watch_fd(fd, events, why);
     return true;
 }
 

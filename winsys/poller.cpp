@@ -22,19 +22,18 @@ Poller::~Poller()
         close(m_wake_fd);
 }
 
-void Poller::watch(int fd, short events)
+void Poller::watch(int fd, short events, FdWatch why)
 {
-    for (pollfd& p : m_watched)
-        if (p.fd == fd) {
-            p.events = events;
-            return;
-        }
+    unwatch(fd);
     m_watched.push_back({fd, events, 0});
+    if (why == FdWatch::standing)
+        m_standing.push_back(fd);
 }
 
 void Poller::unwatch(int fd)
 {
     std::erase_if(m_watched, [fd](pollfd const& p) { return p.fd == fd; });
+    std::erase(m_standing, fd);
 }
 
 void Poller::wake()

@@ -27,10 +27,12 @@ public:
     bool ok() const { return m_wake_fd >= 0; }
     int error() const { return m_error; }
 
-    // events as for poll(2); watching an fd again replaces its events.
-    void watch(int fd, short events);
+    // events as for poll(2); watching an fd again replaces its events and why.
+    void watch(int fd, short events, FdWatch why);
     void unwatch(int fd);
     bool watching() const { return !m_watched.empty(); }
+    // Whether a watched fd is one the session waits for (FdWatch::awaited).
+    bool awaiting() const { return m_watched.size() > m_standing.size(); }
 
     // Makes a wait in progress, or the next one, return. Safe from any thread.
     void wake();
@@ -53,7 +55,8 @@ private:
     int m_error = 0;
     std::atomic<bool> m_woken{false};
     std::vector<pollfd> m_watched;
-    std::vector<pollfd> m_fds; // one wait's array: own, watched, the wake-up
+    std::vector<int> m_standing; // the watched fds that nothing waits for
+    std::vector<pollfd> m_fds;   // one wait's array: own, watched, the wake-up
 };
 
 } // namespace winsys

@@ -5,6 +5,7 @@
 
 #include "winsys/display_choice.h"
 #include "winsys/internal.h"
+#include "winsys/session_signals.h"
 #include "winsys/start_probe.h"
 #include "winsys/theme.h"
 
@@ -17,12 +18,15 @@ void install_display(std::unique_ptr<Display> display)
     state().display = std::move(display);
     attach_work_queue(state().display.get());
     register_standard_classes();
+    watch_session_signals();
 }
 
 bool open_display_from(std::span<DisplayChoice const> table, std::string& error)
 {
     if (has_state() && state().display)
         return true;
+    // Before any display starts a library that may start a thread.
+    block_session_signals();
     // Before any display opens, while failing is still one line and exit 1.
     if (!probe_start_resources(error))
         return false;

@@ -50,6 +50,7 @@ COLORREF const colours[COLOR_COUNT] = {
 PangoFontDescription* g_font = nullptr;
 PangoContext* g_context = nullptr;
 int g_line_height = 0;
+int g_line_baseline = 0; // of a line of the system font, from its top, in pango units
 
 } // namespace
 
@@ -185,9 +186,17 @@ int line_height()
         PangoLayout* layout = make_layout("Xg");
         int w = 0;
         pango_layout_get_pixel_size(layout, &w, &g_line_height);
+        g_line_baseline = pango_layout_get_baseline(layout);
         g_object_unref(layout);
     }
     return g_line_height;
+}
+
+void show_line(cairo_t* cr, PangoLayout* layout, double x, double line_top, COLORREF c)
+{
+    line_height();
+    double shift = static_cast<double>(g_line_baseline - pango_layout_get_baseline(layout));
+    show_layout(cr, layout, x, line_top + shift / PANGO_SCALE, c);
 }
 
 void release_theme()

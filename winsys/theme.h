@@ -31,6 +31,11 @@ PangoLayout* make_layout(std::string_view utf8);
 // Draws a layout whose top-left corner is at x, y.
 void show_layout(cairo_t*, PangoLayout*, double x, double y, COLORREF);
 int line_height();
+// Shows a one-line layout with its baseline where a line of the system font
+// that starts at line_top has it. Text set in a fallback font with a taller
+// ascent (Tibetan, Myanmar) then sits on the same baseline as Latin text:
+// the line's place comes from the font's metrics, not from what it holds.
+void show_line(cairo_t*, PangoLayout*, double x, double line_top, COLORREF);
 
 void release_theme(); // at close_display
 

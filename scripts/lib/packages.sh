@@ -11,7 +11,11 @@ package_packages=(dpkg-dev binutils lintian file)
 # Checking what is installed: the desktop entry, the metainfo, the manual page.
 install_test_packages=(desktop-file-utils appstream groff-base mandoc man-db)
 x11_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick)
-test_packages=(libgtest-dev python3 xclip x11-xserver-utils)
+# python3-xlib: the end-to-end tests' hostile clients send synthetic events
+# and write properties with it. The fonts: tall scripts (Tibetan, Myanmar)
+# for the edit box's tests (tests/fonts.conf).
+test_packages=(libgtest-dev python3 python3-xlib xclip x11-xserver-utils
+  fonts-tibetan-machine fonts-sil-padauk)
 # Screen readers' side: a session bus, the accessibility bus and registry,
 # and pyatspi to read the program as they do.
 test_packages+=(dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi)

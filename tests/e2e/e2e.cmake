@@ -3,9 +3,16 @@
 # script starts and stops its own X server, so they can run in parallel.
 # They need the X11 display.
 find_package(Python3 COMPONENTS Interpreter)
+# Debian's python3-* packages (python3-xlib) are installed for the system's
+# interpreter, which another python3 earlier on PATH would not see.
+find_program(VELMORA_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(VELMORA_SYSTEM_PYTHON3)
+  set(Python3_EXECUTABLE ${VELMORA_SYSTEM_PYTHON3})
+  set(Python3_Interpreter_FOUND TRUE)
+endif()
 if(WINSYS_X11 AND Python3_Interpreter_FOUND)
   foreach(name window drawing copy clipboard focus keyboard show_states closing idle settings
-               wheel)
+               wheel synthetic frame_extents)
     add_test(NAME e2e_${name}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_${name}.py
               $<TARGET_FILE:velmora>)

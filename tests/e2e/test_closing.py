@@ -2,10 +2,13 @@
 display, and a display that goes away, give one line and a failing code."""
 
 import os
+import signal
 import subprocess
 import time
 import unittest
 
+import xproto
+from hostile import Hostile
 from xsession import Program, XSession, main, wait_until
 
 
@@ -67,6 +70,39 @@ class Closing(unittest.TestCase):
             x.tool(["wmctrl", "-c", "Velmora"])
             self.assertEqual(p.wait(3.0), 0)
             self.assertEqual(p.stderr(), "")
+
+
+class ClosedByOthers(unittest.TestCase):
+    """Ends that another program brings about: they close the window as
+    the window system does, so the copy goes to the clipboard manager."""
+
+    def check_ends_as_closed(self, name, end):
+        for wm in (True, False):
+            with self.subTest(name, wm=wm), XSession(wm=wm) as x:
+                p = x.start_program()
+                w = p.window()
+                x.first_paint(w)
+                x.focus_edit(w)
+                x.type("handed over")
+                x.key("ctrl+a", "ctrl+c")
+                wait_until(lambda: x.tool(["xclip", "-o", "-selection", "clipboard"],
+                                          check=False) == "handed over",
+                           what="the copy on the clipboard")
+                with xproto.ClipboardManager(x.display) as manager:
+                    end(x, p, w)
+                    self.assertEqual(manager.save(), "handed over")
+                    self.assertEqual(p.wait(5.0), 0)
+                self.assertEqual(p.stderr(), "")
+
+    def test_window_destroyed_by_another_client(self):
+        def destroy(x, p, w):
+            with Hostile(x.display) as h:
+                h.destroy(w)
+        self.check_ends_as_closed("XDestroyWindow", destroy)
+
+    def test_session_ending_signals(self):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            self.check_ends_as_closed(sig.name, lambda x, p, w: os.kill(p.pid, sig))
 
 
 class NoDisplay(unittest.TestCase):

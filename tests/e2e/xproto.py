@@ -201,3 +201,33 @@ class XConnection:
             if left <= 0 or not select.select([self.sock], [], [], left)[0]:
                 return
             self.events.append(self._packet())
+
+
+class ClipboardManager(XConnection):
+    """Plays the desktop's clipboard manager (the freedesktop SAVE_TARGETS
+    protocol): owns CLIPBOARD_MANAGER, and when a client that is exiting asks
+    it to save, takes the clipboard's UTF8_STRING and says it is done."""
+
+    def __init__(self, display, timeout=5.0):
+        super().__init__(display, timeout)
+        self.window = self.create_window()
+        self.manager, self.save_targets = self.intern("CLIPBOARD_MANAGER"), self.intern("SAVE_TARGETS")
+        self.clipboard, self.utf8 = self.intern("CLIPBOARD"), self.intern("UTF8_STRING")
+        self.saved = self.intern("SAVED")
+        self.set_selection_owner(self.window, self.manager)
+
+    def save(self, timeout=5.0):
+        """Waits for a save request and serves it; the text saved, or None
+        when no request came."""
+        request = self.next_event([SELECTION_REQUEST], timeout)
+        if request is None:
+            return None
+        requestor, selection, target = struct.unpack_from("<III", request, 12)
+        if (selection, target) != (self.manager, self.save_targets):
+            return None
+        self.convert_selection(self.window, self.clipboard, self.utf8, self.saved)
+        if self.next_event([SELECTION_NOTIFY], timeout) is None:
+            return None
+        kind, fmt, data = self.get_property(self.window, self.saved)
+        self.send_selection_notify(requestor, self.manager, self.save_targets, 0)
+        return data.decode(errors="replace") if kind == self.utf8 else None

@@ -199,6 +199,14 @@ class Program:
                     return int(line.split()[1])
         raise AssertionError("no voluntary_ctxt_switches in /proc")
 
+    def peak_memory_kb(self):
+        """The most resident memory the process has had (VmHWM), in kB."""
+        with open("/proc/%d/status" % self.pid) as f:
+            for line in f:
+                if line.startswith("VmHWM"):
+                    return int(line.split()[1])
+        raise AssertionError("no VmHWM in /proc")
+
     def stop(self):
         if self.proc.poll() is None:
             self.proc.kill()

@@ -777,6 +777,84 @@ TEST_F(EditTest, PreeditIsShownAtTheCaretUntilItIsCommitted)
     EXPECT_EQ(text(), "ab");
 }
 
+// The focus leaving the box mid-composition commits what was composed, as
+// it was shown, like typing; the box then shows no preedit.
+TEST_F(EditTest, LeavingMidCompositionCommitsThePreedit)
+{
+    for (bool deactivated : {false, true}) {
+        SCOPED_TRACE(deactivated ? "another program's window became active"
+                                 : "the focus went to the frame");
+        fresh_box("ab");
+        key(VK_LEFT);
+        display().push(winsys::DisplayEvent::preedit(display().first_top_level(), "nihon", 5));
+        pump();
+        EXPECT_EQ(text(), "ab");
+        if (deactivated) {
+            display().push(winsys::DisplayEvent::deactivate(display().first_top_level()));
+            pump();
+        } else {
+            SetFocus(top);
+            pump();
+        }
+        EXPECT_EQ(text(), "anihonb");
+        click(6);
+        key('Z', mod_control); // the commit was typing
+        EXPECT_EQ(text(), "ab");
+    }
+}
+
+// Tibetan and Myanmar stacks come from fonts with a taller ascent and a
+// deeper descent than the system font. The line keeps its baseline when they
+// are added, so Latin text does not move, and the stacks show whole: the
+// 28 pixels inside the border have room for them.
+TEST_F(EditTest, TallStacksKeepTheBaselineAndShowWhole)
+{
+    struct Row {
+        char const* name;
+        std::string stack;
+    };
+    Row const rows[] = {
+        {"Tibetan HA+MA+YA with AA and U", "\u0F67\u0FA8\u0FB1\u0F71\u0F74"},
+        {"Tibetan SA+KA+YA with O, NGA", "\u0F66\u0F90\u0FB1\u0F7C\u0F44"},
+        {"Myanmar KA with medials and E", "\u1000\u103C\u103D\u1031\u1038"},
+    };
+    // The rows of the box's client area that hold ink between two carets.
+    auto ink_rows = [&](size_t from, size_t to) {
+        std::vector<int> found;
+        for (int y = 0; y < box.height() - 2; ++y)
+            for (int x = index_x(text(), from); x < index_x(text(), to); ++x) {
+                POINT p = screen_point(edit, x, y);
+                if (display().pixel(p.x, p.y) != 0xFFFFFF) {
+                    found.push_back(y);
+                    break;
+                }
+            }
+        return found;
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        fresh_box("ab");
+        SetFocus(top); // no caret among the ink
+        pump();
+        // The "a": what follows it may hang over the "b".
+        std::vector<int> latin = ink_rows(0, 1);
+        ASSERT_FALSE(latin.empty());
+        click(2);
+        commit(row.stack);
+        SetFocus(top);
+        pump();
+        EXPECT_EQ(ink_rows(0, 1), latin) << "the Latin text did not move";
+        std::vector<int> stack = ink_rows(2, text().size());
+        ASSERT_FALSE(stack.empty());
+        PangoLayout* layout = winsys::make_layout(row.stack);
+        PangoRectangle ink;
+        pango_layout_get_pixel_extents(layout, &ink, nullptr);
+        g_object_unref(layout);
+        EXPECT_GE(stack.back() - stack.front() + 1, ink.height - 1) << "nothing of it cut off";
+        EXPECT_LT(stack.back(), box.height() - 3) << "it ends above the bottom row";
+    }
+}
+
 // The caret blinks, but typing always shows it.
 TEST_F(EditTest, TheCaretIsVisibleWhileTyping)
 {

@@ -4,7 +4,11 @@
 // interface and the pixels on the screen.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 
 #include "app/copy_app.h"
 #include "frame/resource.h"
@@ -63,6 +67,33 @@ std::vector<std::uint32_t> client_pixels(HeadlessDisplay& d, int id)
     cairo_surface_destroy(shot);
     return out;
 }
+
+// Records the closing messages of the frame and its controls, by name.
+void trace_closing(std::vector<std::string>& trace)
+{
+    std::map<HWND, std::string> names{{frame(), "frame"},
+                                      {control(IDC_EDIT), "edit"},
+                                      {control(IDC_LABEL), "label"},
+                                      {control(IDC_COPY_BUTTON), "button"}};
+    winsys::set_message_observer([&trace, names](HWND hwnd, UINT msg, WPARAM wp, LPARAM) {
+        auto name = names.count(hwnd) ? names.at(hwnd) : std::string("?");
+        if (msg == WM_CLOSE)
+            trace.push_back("close " + name);
+        else if (msg == WM_SHOWWINDOW && !wp)
+            trace.push_back("hide " + name);
+        else if (msg == WM_DESTROY)
+            trace.push_back("destroy " + name);
+        else if (msg == WM_NCDESTROY)
+            trace.push_back("ncdestroy " + name);
+        else if (msg == WM_QUIT)
+            trace.push_back("quit " + std::to_string(wp));
+    });
+}
+
+std::vector<std::string> const closing_sequence{
+    "close frame",      "hide frame",      "destroy frame",   "destroy edit",
+    "ncdestroy edit",   "destroy label",   "ncdestroy label", "destroy button",
+    "ncdestroy button", "ncdestroy frame", "quit 0"};
 
 } // namespace
 
@@ -313,34 +344,14 @@ TEST(Program, ClosingHidesThenDestroysParentFirstPostsQuitAndExitsZero)
 {
     std::vector<std::string> trace;
     auto result = run_program({[&](HeadlessDisplay& d) {
-        std::map<HWND, std::string> names{{frame(), "frame"},
-                                          {control(IDC_EDIT), "edit"},
-                                          {control(IDC_LABEL), "label"},
-                                          {control(IDC_COPY_BUTTON), "button"}};
-        winsys::set_message_observer([&trace, names](HWND hwnd, UINT msg, WPARAM wp, LPARAM) {
-            auto name = names.count(hwnd) ? names.at(hwnd) : std::string("?");
-            if (msg == WM_CLOSE)
-                trace.push_back("close " + name);
-            else if (msg == WM_SHOWWINDOW && !wp)
-                trace.push_back("hide " + name);
-            else if (msg == WM_DESTROY)
-                trace.push_back("destroy " + name);
-            else if (msg == WM_NCDESTROY)
-                trace.push_back("ncdestroy " + name);
-            else if (msg == WM_QUIT)
-                trace.push_back("quit " + std::to_string(wp));
-        });
+        trace_closing(trace);
         close_window(d);
     }});
     winsys::set_message_observer(nullptr);
     EXPECT_EQ(result.exit_code, 0);
-    std::vector<std::string> const expected{"close frame",     "hide frame",     "destroy frame",
-                                            "destroy edit",    "ncdestroy edit", "destroy label",
-                                            "ncdestroy label", "destroy button", "ncdestroy button",
-                                            "ncdestroy frame", "quit 0"};
     // The quit is posted while the frame handles its last message, from which
     // the framework goes on to delete the frame object.
-    EXPECT_EQ(trace, expected);
+    EXPECT_EQ(trace, closing_sequence);
     EXPECT_EQ(theApp.m_pMainWnd, nullptr);
     // The display saw the window hidden, then destroyed, and nothing after.
     auto hide = std::find(result.display_log.begin(), result.display_log.end(), "show 1 0");
@@ -348,6 +359,27 @@ TEST(Program, ClosingHidesThenDestroysParentFirstPostsQuitAndExitsZero)
     ASSERT_NE(destroy, result.display_log.end());
     EXPECT_LT(hide, destroy);
     EXPECT_EQ(result.stderr_text, "");
+}
+
+// A session-ending signal closes the program as closing its window does, on
+// the headless display too: the same messages in the same order, exit 0.
+TEST(Program, SessionEndingSignalsCloseItAsClosingTheWindowDoes)
+{
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        std::vector<std::string> trace;
+        auto result = run_program({[&](HeadlessDisplay&) {
+            trace_closing(trace);
+            // Blocked while the window system runs: it waits for the loop.
+            kill(getpid(), sig);
+        }});
+        winsys::set_message_observer(nullptr);
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(trace, closing_sequence);
+        EXPECT_NE(std::find(result.display_log.begin(), result.display_log.end(), "destroy 1"),
+                  result.display_log.end());
+        EXPECT_EQ(result.stderr_text, "");
+    }
 }
 
 TEST(Program, AFrameThatCannotBeCreatedEndsTheProgramWithOneLineAndExitCodeOne)

@@ -38,3 +38,10 @@ gtest_discover_tests(conformance_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV
 add_executable(text_offsets_test ${CMAKE_CURRENT_LIST_DIR}/text_offsets_test.cpp)
 target_link_libraries(text_offsets_test PRIVATE winsys_a11y GTest::gtest_main)
 gtest_discover_tests(text_offsets_test)
+
+# The X11 display's parsers of other clients' data, without a server.
+if(WINSYS_X11)
+  add_executable(x11_parse_test ${CMAKE_CURRENT_LIST_DIR}/x11_parse_test.cpp)
+  target_link_libraries(x11_parse_test PRIVATE winsys_x11 GTest::gtest_main)
+  gtest_discover_tests(x11_parse_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+endif()

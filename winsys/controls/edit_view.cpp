@@ -490,6 +490,14 @@ void EditView::on_kill_focus()
     DestroyCaret();
     if (m_model.has_selection() || !m_preedit.empty())
         InvalidateRect(m_hwnd, nullptr, FALSE);
+    if (!m_preedit.empty()) {
+        // Leaving mid-composition commits what was composed, as it was
+        // shown, the way other toolkits do; the input method is reset.
+        std::string composed = std::move(m_preedit);
+        m_preedit.clear();
+        m_layout.show_preedit({}, 0);
+        edit(m_model.selection_start(), m_model.selection_end(), composed, Source::typing);
+    }
     m_preedit.clear();
     m_layout.show_preedit({}, 0);
     notify_parent(m_hwnd, EN_KILLFOCUS);
@@ -598,8 +606,8 @@ void EditView::paint()
     int top = text_top();
     bool enabled = IsWindowEnabled(m_hwnd);
     if (m_layout.showing_preedit() || !m_model.text().empty())
-        show_layout(cr, m_layout.shown(), margin, top,
-                    GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+        show_line(cr, m_layout.shown(), margin, top,
+                  GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     if ((m_focused || m_menu_open) && m_model.has_selection())
         paint_selection(cr, r, top);
     EndPaint(m_hwnd, &ps);
@@ -628,7 +636,7 @@ void EditView::paint_selection(cairo_t* cr, RECT const& client, int top)
     g_free(ranges);
     cairo_clip(cr);
     fill_rect(cr, client, GetSysColor(COLOR_HIGHLIGHT));
-    show_layout(cr, layout, margin, top, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    show_line(cr, layout, margin, top, GetSysColor(COLOR_HIGHLIGHTTEXT));
     cairo_restore(cr);
 }
 

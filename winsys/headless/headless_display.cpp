@@ -349,7 +349,7 @@ Display::Wait HeadlessDisplay::wait_event(DisplayEvent& out, std::optional<TimeP
     bool woken = false;
     if (m_queue.empty() && (m_poller.watching() || m_poller.woken()))
         woken = m_poller.wait({}, 0, m_queue).woken;
-    if (m_queue.empty() && !woken && !deadline && m_poller.watching()) {
+    if (m_queue.empty() && !woken && !deadline && m_poller.awaiting()) {
         // Only a watched fd or a wake-up can end this wait: sleep for real.
         Poller::Result r;
         do

@@ -75,7 +75,7 @@ public:
     void wake() override { m_poller.wake(); }
     // 0 when wake() works, else the errno of making its eventfd.
     int wake_error() const { return m_poller.ok() ? 0 : m_poller.error(); }
-    void watch_fd(int fd, short events) override { m_poller.watch(fd, events); }
+    void watch_fd(int fd, short events, FdWatch why) override { m_poller.watch(fd, events, why); }
     void unwatch_fd(int fd) override { m_poller.unwatch(fd); }
     TimePoint now() const override { return m_now; }
     IRect screen_area() const override { return {0, 0, m_width, m_height}; }

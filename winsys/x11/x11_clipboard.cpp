@@ -141,6 +141,10 @@ void X11Clipboard::handle(XEvent& ev)
         Owned& o = m_owned[index_of(*which)];
         if (!o.owned)
             break;
+        // Anyone can send a SelectionClear: the server says who owns it.
+        if (ev.xselectionclear.send_event &&
+            XGetSelectionOwner(m_dpy, ev.xselectionclear.selection) == m_window)
+            break;
         o = {};
         m_display.push(DisplayEvent::selection_lost(
             *which, static_cast<std::uint32_t>(ev.xselectionclear.time)));
@@ -399,9 +403,9 @@ void X11Clipboard::on_selection_notify(XSelectionEvent const& ev)
 
 void X11Clipboard::deliver(Incoming const& in, bool ok)
 {
-    m_display.push(ok ? DisplayEvent::selection_data(in.requestor, in.which,
-                                                     utf8_valid(in.data, in.max_bytes))
-                      : DisplayEvent::selection_failed(in.requestor, in.which));
+    m_display.push(
+        ok ? DisplayEvent::selection_data(in.requestor, in.which, utf8_valid(in.data, in.max_bytes))
+           : DisplayEvent::selection_failed(in.requestor, in.which));
 }
 
 void X11Clipboard::finish(std::list<Incoming>::iterator it, bool ok)

@@ -234,14 +234,7 @@ void X11Display::learn_window_manager()
 {
     X11Atoms const& at = *m_atoms;
     m_wm.running = XGetSelectionOwner(m_dpy, at.WM_S) != None;
-    // EWMH: the check window names itself, so a stale property left by a
-    // window manager that died is not mistaken for a live one.
-    std::vector<long> check = read_longs(m_dpy, m_root, at.NET_SUPPORTING_WM_CHECK, XA_WINDOW, 1);
-    if (check.size() == 1) {
-        auto w = static_cast<::Window>(check[0]);
-        std::vector<long> self = read_longs(m_dpy, w, at.NET_SUPPORTING_WM_CHECK, XA_WINDOW, 1);
-        m_wm.ewmh = self.size() == 1 && static_cast<::Window>(self[0]) == w;
-    }
+    m_wm.ewmh = window_manager_alive();
     if (m_wm.ewmh) {
         m_wm.running = true;
         std::vector<long> supported = read_longs(m_dpy, m_root, at.NET_SUPPORTED, XA_ATOM, 1024);
@@ -251,10 +244,26 @@ void X11Display::learn_window_manager()
     }
 }
 
+bool X11Display::window_manager_alive()
+{
+    // EWMH: the check window names itself, so a stale property left by a
+    // window manager that died is not mistaken for a live one.
+    X11Atoms const& at = *m_atoms;
+    auto names_itself = [&](::Window w) {
+        std::vector<long> self = read_longs(m_dpy, w, at.NET_SUPPORTING_WM_CHECK, XA_WINDOW, 1);
+        return w && self.size() == 1 && static_cast<::Window>(self[0]) == w;
+    };
+    if (m_wm.check_window && names_itself(m_wm.check_window))
+        return true;
+    std::vector<long> check = read_longs(m_dpy, m_root, at.NET_SUPPORTING_WM_CHECK, XA_WINDOW, 1);
+    m_wm.check_window = check.size() == 1 ? static_cast<::Window>(check[0]) : 0;
+    return m_wm.check_window && names_itself(m_wm.check_window);
+}
+
 X11Window* X11Display::window(TopLevelId id) const
 {
     auto it = m_windows.find(id);
-    return it == m_windows.end() ? nullptr : it->second.get();
+    return it == m_windows.end() || !it->second->valid() ? nullptr : it->second.get();
 }
 
 X11Window* X11Display::window_of(unsigned long xid) const
@@ -299,11 +308,25 @@ TopLevelId X11Display::create_top_level(TopLevelSpec const& request)
     return id;
 }
 
+void X11Display::top_level_destroyed(X11Window& w)
+{
+    if (m_grab == w.id()) {
+        XUngrabPointer(m_dpy, CurrentTime);
+        m_grab = 0;
+    }
+    m_keyboard->remove_window(w.xid());
+    m_by_xid.erase(w.xid());
+    m_exposed.erase(w.id());
+    w.forget_destroyed();
+    push(DisplayEvent::destroyed(w.id()));
+}
+
 void X11Display::destroy_top_level(TopLevelId id)
 {
-    X11Window* w = window(id);
-    if (!w)
+    auto found = m_windows.find(id);
+    if (found == m_windows.end())
         return;
+    X11Window* w = found->second.get();
     if (m_grab == id)
         grab_pointer(id, false);
     m_keyboard->remove_window(w->xid());
@@ -311,6 +334,7 @@ void X11Display::destroy_top_level(TopLevelId id)
     if (lost())
         w->abandon();
     m_windows.erase(id);
+    m_exposed.erase(id);
     // Whatever it still had to say is of no interest now.
     std::erase_if(m_pending, [id](DisplayEvent const& e) { return e.window == id; });
 }

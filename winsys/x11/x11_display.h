@@ -37,6 +37,7 @@ struct X11WindowManager {
     bool ewmh = false;                   // it names itself through _NET_SUPPORTING_WM_CHECK
     bool requests_frame_extents = false; // it answers _NET_REQUEST_FRAME_EXTENTS
     Insets last_extents;                 // what it last put around a normal window
+    unsigned long check_window = 0;      // its _NET_SUPPORTING_WM_CHECK window
 };
 
 class X11Display final : public Display {
@@ -60,7 +61,7 @@ public:
     void request_selection(Selection, TopLevelId requestor, size_t max_bytes) override;
     Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) override;
     void wake() override;
-    void watch_fd(int fd, short events) override;
+    void watch_fd(int fd, short events, FdWatch) override;
     void unwatch_fd(int fd) override;
     TimePoint now() const override { return Clock::now(); }
     IRect screen_area() const override;
@@ -75,6 +76,9 @@ public:
     // The selections' and settings' atoms, interned when first needed.
     void need_selection_atoms();
     X11WindowManager& wm() { return m_wm; }
+    // Whether an EWMH window manager runs now: its check window still names
+    // itself (a round trip; two more when a new manager has replaced it).
+    bool window_manager_alive();
     // _NET_ACTIVE_WINDOW, interned when a window first asks to be activated:
     // showing a window never needs it.
     unsigned long net_active_window();
@@ -91,6 +95,7 @@ public:
     // one from the queue; every other event stays queued, in order.
     bool wait_for_event(std::function<bool(_XEvent const&)> pred, std::chrono::milliseconds timeout,
                         _XEvent& out);
+    // A top-level whose X window is still there; null for one destroyed.
     X11Window* window(TopLevelId) const;
     X11Window* window_of(unsigned long xid) const;
     // The theme's cursor for a shape, loaded when first wanted.
@@ -104,6 +109,13 @@ private:
     bool init(std::string& error);
     void learn_window_manager();
     void handle(_XEvent&);
+    // Whether an event another client sent (send_event set) is believed.
+    bool believe_synthetic(_XEvent const&) const;
+    // The exposures gathered since the last call, back on the screen.
+    void put_back_exposures();
+    // Another client destroyed one of our top-levels (XDestroyWindow works on
+    // anyone's windows): forget its X resources and tell the window system.
+    void top_level_destroyed(X11Window&);
     void handle_client_message(_XEvent&, X11Window*);
     void handle_pointer(_XEvent&, X11Window*);
     void ensure_settings() const;
@@ -121,6 +133,7 @@ private:
     std::unordered_map<unsigned long, TopLevelId> m_by_xid;
     TopLevelId m_next_id = 1;
     std::deque<DisplayEvent> m_pending;
+    std::unordered_map<TopLevelId, IRect> m_exposed; // not yet put back, content coordinates
     std::unique_ptr<X11Keyboard> m_keyboard;
     std::unique_ptr<X11Clipboard> m_clipboard;
     mutable std::unique_ptr<X11Settings> m_settings; // read when first asked

@@ -2,11 +2,14 @@
 // before sleeping, and the sleep is one poll() on the X connection, the
 // wake-up eventfd and the watched file descriptors, until the caller's
 // deadline (the next timer) or a pending clipboard transfer's. Nothing else
-// wakes the process.
+// wakes the process. Exposures are gathered and put back once per batch, and
+// a batch is bounded, so that a flood of events (another client's doing)
+// still leaves room for painting.
 #include "winsys/x11/x11_xlib.h"
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -63,10 +66,27 @@ std::uint32_t event_time(XEvent const& ev)
     }
 }
 
+// How many events are taken between putting exposures back on the screen,
+// and before a wait that must not block lets the window system paint.
+constexpr int batch_size = 256;
+
+IRect united(IRect const& a, IRect const& b)
+{
+    if (a.width() <= 0 || a.height() <= 0)
+        return b;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
 } // namespace
 
 Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint> deadline)
 {
+    // What the window system drew since the last wait goes out now, even
+    // when events keep coming and the queue never runs dry.
+    if (!lost())
+        XFlush(m_dpy);
+    int handled = 0;
     for (;;) {
         if (!m_pending.empty()) {
             out = std::move(m_pending.front());
@@ -80,14 +100,21 @@ Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint>
             out = DisplayEvent::display_lost();
             return Wait::event;
         }
-        // XPending flushes what we asked for and reads without blocking.
-        if (XPending(m_dpy) > 0) {
+        // What is queued first; XPending, which flushes and reads whatever
+        // has arrived, only when the queue is empty.
+        if (XEventsQueued(m_dpy, QueuedAlready) > 0 || XPending(m_dpy) > 0) {
             XEvent ev;
             XNextEvent(m_dpy, &ev);
             handle(ev);
+            if (++handled % batch_size == 0) {
+                put_back_exposures();
+                if (m_pending.empty() && deadline && *deadline <= Clock::now())
+                    return Wait::timeout;
+            }
             continue;
         }
-        if (lost())
+        put_back_exposures();
+        if (!m_pending.empty() || lost())
             continue;
         TimePoint now = Clock::now();
         m_clipboard->expire(now);
@@ -95,7 +122,10 @@ Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint>
             continue;
         // Once the deadline has passed, only what is ready already counts.
         bool due = deadline && *deadline <= now;
-        if (due && !m_poller.watching())
+        // A standing watch (the session-ending signals) is looked at in the
+        // next wait that sleeps: a wait that must not block costs no poll
+        // for it, as with nothing watched.
+        if (due && !m_poller.awaiting())
             return Wait::timeout;
 
         pollfd connection{ConnectionNumber(m_dpy), POLLIN, 0};
@@ -116,14 +146,25 @@ Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint>
     }
 }
 
+void X11Display::put_back_exposures()
+{
+    for (auto& [id, r] : m_exposed) {
+        X11Window* w = window(id);
+        if (!w || !w->valid() || w->surface().expose(r))
+            continue;
+        push(DisplayEvent::expose(id, r));
+    }
+    m_exposed.clear();
+}
+
 void X11Display::wake()
 {
     m_poller.wake();
 }
 
-void X11Display::watch_fd(int fd, short events)
+void X11Display::watch_fd(int fd, short events, FdWatch why)
 {
-    m_poller.watch(fd, events);
+    m_poller.watch(fd, events, why);
 }
 
 void X11Display::unwatch_fd(int fd)
@@ -155,6 +196,8 @@ bool X11Display::wait_for_event(std::function<bool(XEvent const&)> pred,
 
 void X11Display::handle(XEvent& ev)
 {
+    if (ev.xany.send_event && !believe_synthetic(ev))
+        return;
     if (std::uint32_t t = event_time(ev))
         m_last_time = t;
     // The input method sees everything first: it may take key presses
@@ -192,8 +235,7 @@ void X11Display::handle(XEvent& ev)
         if (w) {
             IRect r{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
                     ev.xexpose.y + ev.xexpose.height};
-            if (!w->surface().expose(r))
-                push(DisplayEvent::expose(w->id(), r));
+            m_exposed[w->id()] = united(m_exposed[w->id()], r);
         }
         break;
     case ConfigureNotify:
@@ -225,6 +267,8 @@ void X11Display::handle(XEvent& ev)
         m_clipboard->handle(ev);
         break;
     case DestroyNotify:
+        if (w && ev.xdestroywindow.window == w->xid())
+            top_level_destroyed(*w);
         m_clipboard->handle(ev);
         if (m_settings)
             m_settings->handle(ev);

@@ -294,8 +294,15 @@ void X11Keyboard::im_destroyed(XIM, XPointer client, XPointer)
     // The server went away and took every context with it. Reopened from
     // the event loop, not from inside Xlib's call.
     auto* self = reinterpret_cast<X11Keyboard*>(client);
-    for (auto& [xid, c] : self->m_contexts)
+    for (auto& [xid, c] : self->m_contexts) {
         c->xic = nullptr;
+        // What it was composing will never be committed: no longer shown.
+        if (!c->preedit.empty()) {
+            c->preedit.clear();
+            c->caret = 0;
+            send_preedit(*c);
+        }
+    }
     self->m_im = nullptr;
     self->m_reopen = true;
 }
@@ -398,7 +405,9 @@ void X11Keyboard::set_text_input(::Window xid, IRect caret, bool active)
     if (!c.xic)
         return;
     if (was_active && !active && !c.preedit.empty()) {
-        // Text input ended mid-composition: drop what was composed.
+        // Text input ended mid-composition, and the edit box has committed
+        // the preedit it showed: the input method starts afresh, and what
+        // the reset hands back is that same text.
         if (char* rest = Xutf8ResetIC(c.xic))
             XFree(rest);
         c.preedit.clear();

@@ -16,6 +16,7 @@
 #include "winsys/text_codec.h"
 #include "winsys/x11/x11_atoms.h"
 #include "winsys/x11/x11_display.h"
+#include "winsys/x11/x11_parse.h"
 #include "winsys/x11/x11_property.h"
 
 namespace winsys {
@@ -39,11 +40,6 @@ std::string startup_quote(std::string const& v)
         q += c;
     }
     return q + "\"";
-}
-
-int clamp_extent(long v)
-{
-    return static_cast<int>(std::clamp(v, 0L, 1000L));
 }
 
 } // namespace
@@ -79,6 +75,7 @@ X11Window::X11Window(X11Display& display, TopLevelId id, TopLevelSpec const& req
     if (!m_xid)
         return;
     m_content = c;
+    remember_asked(c);
     m_parent = display.root();
     m_surface = std::make_unique<X11Surface>(m_dpy, m_xid, visual, depth);
     m_surface->resize(c.width(), c.height());
@@ -99,6 +96,13 @@ void X11Window::abandon()
 {
     if (m_surface)
         m_surface->abandon();
+    m_xid = None;
+}
+
+void X11Window::forget_destroyed()
+{
+    // The back buffer is a pixmap of its own and outlives the window.
+    m_surface.reset();
     m_xid = None;
 }
 
@@ -233,11 +237,16 @@ void X11Window::request_frame_extents()
 
 bool X11Window::read_frame_extents()
 {
-    std::vector<long> v =
-        read_longs(m_dpy, m_xid, m_display.atoms().NET_FRAME_EXTENTS, XA_CARDINAL, 4);
-    if (v.size() != 4)
+    // The window manager's word on its frame (EWMH), but any client can
+    // write it: believed only while a window manager runs, and clamped.
+    if (!m_display.window_manager_alive())
         return false;
-    Insets e{clamp_extent(v[0]), clamp_extent(v[2]), clamp_extent(v[1]), clamp_extent(v[3])};
+    std::optional<Insets> read = frame_extents_of(
+        X11Property::read(m_dpy, m_xid, m_display.atoms().NET_FRAME_EXTENTS, 16),
+        DisplayWidth(m_dpy, m_display.screen()), DisplayHeight(m_dpy, m_display.screen()));
+    if (!read)
+        return false;
+    Insets e = *read;
     if (e == m_extents)
         return false;
     m_extents = e;
@@ -245,9 +254,22 @@ bool X11Window::read_frame_extents()
     return true;
 }
 
+void X11Window::remember_asked(IRect const& c)
+{
+    Size size{c.width(), c.height()};
+    if (!m_asked_sizes.empty() && m_asked_sizes.back() == size)
+        return;
+    std::erase(m_asked_sizes, size);
+    m_asked_sizes.push_back(size);
+    m_asked_again = false;
+    if (m_asked_sizes.size() > 4)
+        m_asked_sizes.erase(m_asked_sizes.begin());
+}
+
 void X11Window::apply_geometry()
 {
     IRect c = content_for(m_wanted);
+    remember_asked(c);
     XMoveResizeWindow(m_dpy, m_xid, m_wanted.left, m_wanted.top, static_cast<unsigned>(c.width()),
                       static_cast<unsigned>(c.height()));
     if (!m_viewable) {
@@ -301,11 +323,14 @@ void X11Window::on_configure(XConfigureEvent const& ev)
 {
     if (ev.window != m_xid)
         return;
+    if (ev.send_event) {
+        on_moved_in_frame();
+        return;
+    }
     int x = ev.x + ev.border_width;
     int y = ev.y + ev.border_width;
-    if (!ev.send_event && m_parent != m_display.root()) {
-        // A real event inside the frame gives the position in the frame;
-        // only synthetic ones carry root coordinates (ICCCM 4.1.5).
+    if (m_parent != m_display.root()) {
+        // A real event inside the frame gives the position in the frame.
         ::Window child;
         if (!XTranslateCoordinates(m_dpy, m_xid, m_display.root(), 0, 0, &x, &y, &child)) {
             x = m_content.left;
@@ -313,11 +338,40 @@ void X11Window::on_configure(XConfigureEvent const& ev)
         }
     }
     IRect c{x, y, x + ev.width, y + ev.height};
-    IRect asked = content_for(m_wanted);
-    if (c.width() != asked.width() || c.height() != asked.height())
-        m_geometry_ours = false; // resized by the user or the window manager
+    // A size we asked for is ours even when it is not the latest: a window
+    // manager may apply an older request after a newer one (say one made
+    // with frame extents that were wrong), and is then asked again, once.
+    // Any other size is the user's or the window manager's choice.
+    auto asked = std::find(m_asked_sizes.begin(), m_asked_sizes.end(), Size{c.width(), c.height()});
+    bool stale = false;
+    if (asked == m_asked_sizes.end()) {
+        m_geometry_ours = false;
+    } else if (asked + 1 != m_asked_sizes.end() && m_geometry_ours && !m_maximized &&
+               !m_asked_again) {
+        m_asked_again = true;
+        stale = true;
+    }
     m_content = c;
     m_surface->resize(c.width(), c.height());
+    report();
+    if (stale)
+        apply_geometry();
+}
+
+void X11Window::on_moved_in_frame()
+{
+    // ICCCM 4.1.5: a window manager that moves its frame without resizing
+    // us says so with a synthetic ConfigureNotify in root coordinates. Any
+    // client can send one, claiming any size: the size stays what the
+    // server last said, and the position is the server's answer. Without a
+    // frame, real events already say everything.
+    if (m_parent == m_display.root())
+        return;
+    int x = 0, y = 0;
+    ::Window child;
+    if (!XTranslateCoordinates(m_dpy, m_xid, m_display.root(), 0, 0, &x, &y, &child))
+        return;
+    m_content = {x, y, x + m_content.width(), y + m_content.height()};
     report();
 }
 
@@ -337,6 +391,15 @@ void X11Window::on_reparent(XReparentEvent const& ev)
 void X11Window::on_map(bool mapped)
 {
     m_viewable = mapped;
+    // The window manager may write WM_STATE before or after it unmaps or
+    // maps us. Unmapped after it said Iconic: iconic now. Mapped while
+    // iconic: look again, since our window may be mapped in a hidden frame.
+    if (!mapped && !m_iconic && m_wm_says_iconic) {
+        m_iconic = true;
+        report();
+    } else if (mapped && m_iconic) {
+        read_wm_state();
+    }
 }
 
 void X11Window::on_property(XPropertyEvent const& ev)
@@ -368,20 +431,29 @@ void X11Window::on_property(XPropertyEvent const& ev)
 
 void X11Window::read_wm_state()
 {
+    // WM_STATE is the window manager's (ICCCM 4.1.3.1), but any client can
+    // write it. Iconic is believed only of a window that the server does
+    // not show (ICCCM 4.1.4: an iconic window is not viewable); a window on
+    // the screen is drawn, whatever the property says.
     X11Atoms const& at = m_display.atoms();
-    std::vector<long> v = read_longs(m_dpy, m_xid, at.WM_STATE, at.WM_STATE, 2);
-    m_iconic = !v.empty() && v[0] == IconicState;
+    m_wm_says_iconic =
+        wm_state_says_iconic(X11Property::read(m_dpy, m_xid, at.WM_STATE, 8), at.WM_STATE);
+    m_iconic = m_wm_says_iconic && !viewable_now();
     report();
+}
+
+bool X11Window::viewable_now() const
+{
+    XWindowAttributes a;
+    return XGetWindowAttributes(m_dpy, m_xid, &a) && a.map_state == IsViewable;
 }
 
 void X11Window::read_net_wm_state()
 {
     X11Atoms const& at = m_display.atoms();
-    std::vector<long> v = read_longs(m_dpy, m_xid, at.NET_WM_STATE, XA_ATOM, 32);
-    auto has = [&](Atom a) {
-        return std::find(v.begin(), v.end(), static_cast<long>(a)) != v.end();
-    };
-    m_maximized = has(at.NET_WM_STATE_MAXIMIZED_VERT) && has(at.NET_WM_STATE_MAXIMIZED_HORZ);
+    m_maximized =
+        net_wm_state_maximized(X11Property::read(m_dpy, m_xid, at.NET_WM_STATE, 128),
+                               at.NET_WM_STATE_MAXIMIZED_VERT, at.NET_WM_STATE_MAXIMIZED_HORZ);
     if (m_maximized)
         m_geometry_ours = false;
     // Whoever maximised it, an iconified window keeps that for its return.

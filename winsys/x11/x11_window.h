@@ -9,6 +9,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "winsys/display.h"
 #include "winsys/x11/x11_surface.h"
@@ -43,6 +45,8 @@ public:
     void set_cursor(Cursor);
     // Forgets the X resources without a request (the connection is gone).
     void abandon();
+    // The X window was destroyed by someone else: frees what is left of ours.
+    void forget_destroyed();
 
     // What the server tells us.
     void on_configure(XConfigureEvent const&);
@@ -59,6 +63,8 @@ private:
     void request_frame_extents();
     bool read_frame_extents();
     void read_wm_state();
+    bool viewable_now() const; // the server's map state, a round trip
+    void on_moved_in_frame();
     void read_net_wm_state();
     void apply_geometry();
     // Tells the window system where the window is and in what state, when
@@ -80,7 +86,12 @@ private:
     std::unique_ptr<X11Surface> m_surface;
     Cursor m_cursor = None;
 
-    IRect m_wanted;              // the outer rectangle last asked for
+    using Size = std::pair<int, int>;
+    void remember_asked(IRect const& content);
+
+    IRect m_wanted;                  // the outer rectangle last asked for
+    std::vector<Size> m_asked_sizes; // content sizes lately asked for, the latest last
+    bool m_asked_again = false;      // the latest was asked for again after a stale answer
     bool m_geometry_ours = true; // nobody else resized us since: extents changes re-apply m_wanted
     Insets m_extents;            // the window manager's frame around the content
     IRect m_content;             // where the X window is on the screen, as last heard
@@ -92,8 +103,9 @@ private:
     bool m_mapped = false;   // we asked for it to be shown (not withdrawn)
     bool m_viewable = false; // MapNotify seen
     bool m_shown_once = false;
-    bool m_iconic = false;    // WM_STATE says IconicState
-    bool m_maximized = false; // _NET_WM_STATE says maximised both ways
+    bool m_iconic = false;         // WM_STATE says IconicState, and the server agrees
+    bool m_wm_says_iconic = false; // WM_STATE, which anyone can write
+    bool m_maximized = false;      // _NET_WM_STATE says maximised both ways
     WindowState m_asked = WindowState::normal;
     bool m_restore_maximized = false; // minimised from maximised: it comes back so
     bool m_focused = false;
