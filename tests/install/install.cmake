@@ -8,13 +8,18 @@ if(Python3_Interpreter_FOUND)
   add_test(NAME install_tree
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/install/test_install.py
             ${install_test_args})
-  add_test(NAME install_package
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/install/test_package.py
-            ${install_test_args})
-  # 77: a tool is not installed, or (the package) this is the sanitizer build.
-  set_tests_properties(install_tree install_package
-                       PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS install)
-  if(VELMORA_SANITIZE)
-    set_tests_properties(install_package PROPERTIES ENVIRONMENT VELMORA_SANITIZE=1)
+  # 77: a tool is not installed.
+  set_tests_properties(install_tree PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS install)
+  # The package's binary is run on Xvfb, so it needs the X11 display.
+  if(WINSYS_X11)
+    add_test(NAME install_package
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/install/test_package.py
+              ${install_test_args})
+    # 77: a tool is not installed, or this is the sanitizer build.
+    set_tests_properties(install_package
+                         PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS install)
+    if(VELMORA_SANITIZE)
+      set_tests_properties(install_package PROPERTIES ENVIRONMENT VELMORA_SANITIZE=1)
+    endif()
   endif()
 endif()
