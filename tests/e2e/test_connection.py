@@ -58,14 +58,18 @@ class Run:
 
 
 def find_window(x, proc, timeout=EXIT_TIMEOUT):
-    """The program's mapped top-level, or None once the program has ended."""
+    """The program's mapped top-level, or None once the program has ended
+    (or, stuck, has shown none in time: how it ends then tells)."""
     def find():
         if proc.poll() is not None:
             return "gone"
         out = x.tool(["xdotool", "search", "--onlyvisible", "--class", "^Velmora$"], check=False)
         ids = out.split()
         return int(ids[0]) if ids else None
-    w = wait_until(find, timeout, what="the program's window")
+    try:
+        w = wait_until(find, timeout, what="the program's window")
+    except Timeout:
+        return None
     return None if w == "gone" else w
 
 
