@@ -1,9 +1,11 @@
 // The probe costs nothing in the usual case, where no limit is set: two
 // getrlimit calls. Under a limit it does what the start will do, with the
 // same default thread attributes GLib uses, and undoes it: the threads' stacks
-// stay in the C library's cache for the font threads to reuse.
+// stay in the C library's cache for the font threads to reuse. It also keeps
+// malloc to one arena there, so that the start's need does not vary.
 #include "winsys/start_probe.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -45,6 +47,11 @@ bool probe_start_resources(std::string& error)
     rlim_t limit = mapping_limit();
     if (limit == 0)
         return true;
+    // Each thread's first allocation would give it a malloc arena of its own,
+    // reserving 64 MB of address space whenever that still fits: the font
+    // threads' arenas then crowd out their stacks, or not, as their timing
+    // goes. Under a limit, one arena for all keeps the need what is probed.
+    mallopt(M_ARENA_MAX, 1);
     int hold[2];
     if (pipe(hold) != 0) {
         error = std::string("cannot start: ") + std::strerror(errno);

@@ -17,6 +17,7 @@ import unittest
 
 import xproto
 from xproxy import XProxy
+from test_settings import start_settings_manager
 from xsession import BUTTON, EDIT, Program, Timeout, XSession, main, wait_until
 
 WORKERS = max(2, min(6, os.cpu_count() or 2))
@@ -59,14 +60,18 @@ class Run:
 
 
 def find_window(x, proc, timeout=EXIT_TIMEOUT):
-    """The program's mapped top-level, or None once the program has ended."""
+    """The program's mapped top-level, or None once the program has ended
+    (or, stuck, has shown none in time: how it ends then tells)."""
     def find():
         if proc.poll() is not None:
             return "gone"
         out = x.tool(["xdotool", "search", "--onlyvisible", "--class", "^Velmora$"], check=False)
         ids = out.split()
         return int(ids[0]) if ids else None
-    w = wait_until(find, timeout, what="the program's window")
+    try:
+        w = wait_until(find, timeout, what="the program's window")
+    except Timeout:
+        return None
     return None if w == "gone" else w
 
 
@@ -110,6 +115,21 @@ def run_through_proxy(x, drive=session, **cut):
                    proxy.cut), proxy.display
 
 
+class QuietSession(XSession):
+    """An X server whose desktop settings turn the caret's blinking off, so
+    that a session makes the same requests however long it takes."""
+
+    def start(self):
+        super().start()
+        self.manager = xproto.XConnection(self.display)
+        start_settings_manager(self.manager, {"Net/CursorBlink": 0})
+
+    def stop(self):
+        if getattr(self, "manager", None):
+            self.manager.close()
+        super().stop()
+
+
 class Sweep:
     """Runs at many cut points over a few X servers at once."""
 
@@ -121,7 +141,7 @@ class Sweep:
         self.opened = []
         try:
             for _ in range(WORKERS):
-                s = XSession(wm=self.wm).__enter__()
+                s = QuietSession(wm=self.wm).__enter__()
                 self.opened.append(s)
                 self.sessions.put(s)
         except BaseException:
@@ -162,9 +182,8 @@ class CutConnection(unittest.TestCase):
         return kinds
 
     def requests_of_a_session(self, wm):
-        """How many requests a whole session makes (the most of two runs:
-        the caret's blinking makes it vary a little)."""
-        with XSession(wm=wm) as x:
+        """How many requests a whole session makes (the most of two runs)."""
+        with QuietSession(wm=wm) as x:
             runs = [run_through_proxy(x)[0] for _ in range(2)]
         for r in runs:
             self.assertEqual((r.code, r.stderr, r.closed), (0, "", True), "an uncut session")
@@ -173,9 +192,10 @@ class CutConnection(unittest.TestCase):
     def test_cut_after_every_request(self):
         total = self.requests_of_a_session(wm=False)
         self.assertGreater(total, 50)
-        # Every cut point of the session, and a few past its end, where no
+        # Every cut point of the session, and some past its end (the count
+        # varies a little with how input and painting interleave), where no
         # cut comes and the session is done: both ways of cutting.
-        points = range(0, total + 5)
+        points = range(0, total + total // 10 + 5)
         rows = [
             ("closed both ways", [{"cut_after_requests": n} for n in points]),
             ("the client's writes refused first",
@@ -189,7 +209,7 @@ class CutConnection(unittest.TestCase):
     def test_cut_under_openbox(self):
         total = self.requests_of_a_session(wm=True)
         self.sweep(True, "under openbox, every third request",
-                   [{"cut_after_requests": n} for n in range(0, total + 5, 3)])
+                   [{"cut_after_requests": n} for n in range(0, total + total // 10 + 5, 3)])
 
     def test_cut_inside_a_request(self):
         # Every byte of the connection setup and the first requests, then

@@ -161,7 +161,7 @@ class AddressSpaceLimit(unittest.TestCase):
         # the program needs; each tried twice, since the font threads' timing
         # changes the peak.
         for wm in (False, True):
-            for megabytes in (28, 40, 48, 56, 60, 64, 72, 96, 128) * 2:
+            for megabytes in (28, 40, 48, 56, 64, 72, 80, 96, 128, 192) * 2:
                 with self.subTest(limit_mb=megabytes, wm=wm), XSession(wm=wm) as x:
                     code, err, ran = self.run_limited(x, megabytes)
                     self.assertGreaterEqual(code, 0, "killed by signal %d: %s" % (-code, err))

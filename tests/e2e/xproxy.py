@@ -80,7 +80,10 @@ class XProxy:
     """Forwards one display to another; cut_after_requests or
     cut_after_bytes (None: never) say where the first connection is cut, and
     half_close how. requests counts what went through, for a first run that
-    finds how many a session makes."""
+    finds how many a session makes. Each direction of a connection has a
+    thread of its own, so that neither side's writing can hold up the
+    other's (a single loop that blocks in a write deadlocks with a server
+    that stops reading while its own output waits)."""
 
     def __init__(self, server_display, cut_after_requests=None, cut_after_bytes=None,
                  half_close=False, linger=0.5):
@@ -92,8 +95,10 @@ class XProxy:
         self.requests = 0
         self.bytes = 0
         self.cut = False
-        self._cut_now = threading.Event()
-        self._cut_done = threading.Event()
+        self._lock = threading.Lock()
+        self._first = None  # (client, server) of the first connection
+        self._sockets = []
+        self._threads = []
         self._stop = threading.Event()
         self.number = free_display()
         self.display = ":%d" % self.number
@@ -102,13 +107,18 @@ class XProxy:
         self.listener.bind(self.path)
         self.listener.listen(4)
         self.wake_r, self.wake_w = os.pipe()
-        self.thread = threading.Thread(target=self._run, daemon=True)
-        self.thread.start()
+        self._start(self._accept)
 
     def close(self):
         self._stop.set()
         os.write(self.wake_w, b"x")
-        self.thread.join(10)
+        with self._lock:
+            for s in self._sockets:
+                _shutdown(s, socket.SHUT_RDWR)
+        for t in list(self._threads):
+            t.join(10)
+        for s in self._sockets:
+            s.close()
         self.listener.close()
         os.close(self.wake_r)
         os.close(self.wake_w)
@@ -125,79 +135,60 @@ class XProxy:
         self.close()
 
     def cut_now(self):
-        """Cuts the connection (half_close says how) and returns once it is cut."""
-        self._cut_done.clear()
-        self._cut_now.set()
-        os.write(self.wake_w, b"x")
-        if not self._cut_done.wait(5):
-            raise AssertionError("the proxy did not cut")
+        """Cuts the first connection at once (half_close says how)."""
+        with self._lock:
+            if self._first is None:
+                raise AssertionError("nothing is connected")
+            self._cut()
 
-    # The forwarding loop: one thread, one select over everything.
+    def _start(self, target, *args):
+        t = threading.Thread(target=target, args=args, daemon=True)
+        self._threads.append(t)
+        t.start()
 
-    def _run(self):
-        pairs = []  # [client, server, stream, first, half_closed_at]
-        try:
-            while not self._stop.is_set():
-                rlist = [self.listener, self.wake_r]
-                for client, server, _, _, half in pairs:
-                    if half is None:
-                        rlist.append(client)
-                    rlist.append(server)
-                timeout = None
-                if any(p[4] is not None for p in pairs):
-                    timeout = 0.05
-                ready = select.select(rlist, [], [], timeout)[0]
-                now = time.monotonic()
-                if self.wake_r in ready:
-                    os.read(self.wake_r, 64)
-                if self._cut_now.is_set():
-                    self._cut_now.clear()
-                    for p in list(pairs):
-                        if p[3]:
-                            self._cut(p, pairs, now)
-                    self._cut_done.set()
-                if self.listener in ready:
-                    client, _ = self.listener.accept()
-                    server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-                    server.connect(self.server_path)
-                    first = not any(p[3] for p in pairs) and not self.cut
-                    pair = [client, server, ClientStream(), first, None]
-                    pairs.append(pair)
-                    if first and self._limit_reached():
-                        self._cut(pair, pairs, now)
-                for p in list(pairs):
-                    client, server, stream, first, half = p
-                    if p not in pairs:
-                        continue
-                    if half is not None:
-                        if now - half >= self.linger:
-                            self._drop(p, pairs)
-                            continue
-                    if server in ready:
-                        data = _recv(server)
-                        if not data:
-                            self._drop(p, pairs)
-                            continue
-                        try:
-                            client.sendall(data)
-                        except OSError:
-                            self._drop(p, pairs)
-                            continue
-                    if half is None and client in ready:
-                        data = _recv(client)
-                        if not data:
-                            self._drop(p, pairs)
-                            continue
-                        if first:
-                            data = self._count(stream, data)
-                        if data:
-                            server.sendall(data)
-                        if first and self._limit_reached():
-                            self._cut(p, pairs, now)
-        finally:
-            for p in pairs:
-                for s in p[:2]:
-                    s.close()
+    def _accept(self):
+        while not self._stop.is_set():
+            ready = select.select([self.listener, self.wake_r], [], [])[0]
+            if self.wake_r in ready:
+                return
+            client, _ = self.listener.accept()
+            server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            server.connect(self.server_path)
+            with self._lock:
+                self._sockets += [client, server]
+                first = self._first is None
+                if first:
+                    self._first = (client, server)
+                    if self._limit_reached():
+                        self._cut()
+            self._start(self._pump, client, server, ClientStream() if first else None)
+            self._start(self._pump, server, client, None)
+
+    def _pump(self, source, sink, stream):
+        """Forwards one direction until it ends; stream counts (and cuts)
+        what the first connection's client sends."""
+        while True:
+            data = _recv(source)
+            if not data:
+                break
+            if stream is not None:
+                with self._lock:
+                    if self.cut:
+                        break
+                    data = self._count(stream, data)
+                    limit = self._limit_reached()
+            try:
+                if data:
+                    sink.sendall(data)
+            except OSError:
+                break
+            if stream is not None and limit:
+                with self._lock:
+                    self._cut()
+                break
+        if stream is not None and self.cut and self.half_close:
+            return  # the other direction goes on until the linger ends
+        _shutdown(sink, socket.SHUT_WR)
 
     def _count(self, stream, data):
         """What of data goes through before the cut, counting as it goes."""
@@ -218,20 +209,27 @@ class XProxy:
         return ((self.cut_after_requests is not None and self.requests >= self.cut_after_requests)
                 or (self.cut_after_bytes is not None and self.bytes >= self.cut_after_bytes))
 
-    def _cut(self, pair, pairs, now):
+    def _cut(self):
+        """With the lock held: cuts the first connection."""
+        if self.cut:
+            return
         self.cut = True
+        client, server = self._first
         if self.half_close:
             # The client may still read what the server says, but whatever it
-            # writes from now on meets a closed reader.
-            pair[0].shutdown(socket.SHUT_RD)
-            pair[4] = now
+            # writes from now on meets a closed reader; after the linger, the
+            # connection closes as a whole.
+            _shutdown(client, socket.SHUT_RD)
+            timer = threading.Timer(self.linger, self._close_pair, (client, server))
+            timer.daemon = True
+            self._threads.append(timer)
+            timer.start()
         else:
-            self._drop(pair, pairs)
+            self._close_pair(client, server)
 
-    def _drop(self, pair, pairs):
-        for s in pair[:2]:
-            s.close()
-        pairs.remove(pair)
+    def _close_pair(self, client, server):
+        for s in (client, server):
+            _shutdown(s, socket.SHUT_RDWR)
 
 
 def _recv(sock):
@@ -241,3 +239,8 @@ def _recv(sock):
         return b""
 
 
+def _shutdown(sock, how):
+    try:
+        sock.shutdown(how)
+    except OSError:
+        pass
