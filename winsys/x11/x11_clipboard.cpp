@@ -255,7 +255,11 @@ void X11Clipboard::send_text(::Window requestor, Atom property, Atom type, std::
     std::erase_if(m_outgoing, [&](Outgoing const& o) {
         return o.requestor == requestor && o.property == property;
     });
-    XSelectInput(m_dpy, requestor, PropertyChangeMask | StructureNotifyMask);
+    // Our own windows already hear their property changes; selecting on one
+    // would replace its whole event mask, so a request naming one of them
+    // (whoever sent it) leaves the mask alone.
+    if (requestor != m_window && !m_display.window_of(requestor))
+        XSelectInput(m_dpy, requestor, PropertyChangeMask | StructureNotifyMask);
     long size = static_cast<long>(data.size());
     XChangeProperty(m_dpy, requestor, property, m_display.atoms().INCR, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&size), 1);
@@ -283,7 +287,7 @@ void X11Clipboard::forget_requestor_if_idle(::Window requestor)
     for (Outgoing const& o : m_outgoing)
         if (o.requestor == requestor)
             return;
-    if (!m_display.window_of(requestor))
+    if (requestor != m_window && !m_display.window_of(requestor))
         XSelectInput(m_dpy, requestor, NoEventMask);
 }
 
