@@ -27,7 +27,11 @@ void X11IncomingText::take(bool latin1, std::string_view piece)
 
 bool X11IncomingText::enough() const
 {
-    return m_data.size() >= m_max_bytes;
+    // A character that starts within the limit may end up to three bytes
+    // past it: until those are here, a piece that stops at the limit could
+    // have cut it, and the requestor would get U+FFFD where the whole text
+    // has no room for the character at all.
+    return m_data.size() >= m_max_bytes && m_data.size() - m_max_bytes >= 3;
 }
 
 std::string X11IncomingText::text() const
