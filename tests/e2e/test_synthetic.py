@@ -8,16 +8,32 @@ import time
 import unittest
 
 from hostile import Flood, Hostile
-from xsession import (EDIT, LABEL, ProgramTestCase, XSession, coverage_difference, main,
-                      mask_columns, wait_until)
+from xsession import (EDIT, LABEL, Program, ProgramTestCase, XSession, coverage_difference,
+                      main, mask_columns, wait_until)
 
 SAME_TEXT = 0.04
 
 
-def typed_text_shown(x, w):
+def typed_text_shown(x, w, timeout=5.0):
     """Waits for the edit box to show more than its caret: the text typed."""
     wait_until(lambda: (mask_columns(x.text_mask(w, EDIT)) or (0, 0))[1] > 8,
-               what="the typed text drawn")
+               timeout=timeout, what="the typed text drawn")
+
+
+def sanitized(binary):
+    """Whether the program is built with AddressSanitizer."""
+    with open(binary, "rb") as f:
+        return b"libasan.so" in f.read()
+
+
+# A flood's events reach the program in order, so typed keys wait behind
+# what the server queued before them. The program drops synthetic exposures
+# at once and paints once a batch, and works through the backlog faster than
+# a flood at full speed fills it; under AddressSanitizer about twenty times
+# slower, since libxcb moves its read buffer along after
+# every event and ASan's memmove is a byte loop. Half a second of flood
+# there takes ten seconds to work through, and longer with the machine busy.
+FLOOD_LEAD = 0.5
 
 
 class Lies(ProgramTestCase):
@@ -107,6 +123,8 @@ class ExposureFloods(unittest.TestCase):
             ("synthetic Expose events", "synthetic"),
             ("ClearArea with exposures: real Expose events", "clear"),
         ]
+        slow = sanitized(Program.binary)
+        wait = 60.0 if slow else 5.0
         with XSession(wm=True) as x:
             for name, kind in rows:
                 with self.subTest(name):
@@ -114,13 +132,14 @@ class ExposureFloods(unittest.TestCase):
                     w = p.window()
                     x.first_paint(w)
                     x.focus_edit(w)
-                    flood = Flood(x.display, w, 300, 250, kind=kind, seconds=20.0)
+                    # Longer than any wait, so that the text is seen during it.
+                    flood = Flood(x.display, w, 300, 250, kind=kind, seconds=wait + 15.0)
                     flood.start()
                     try:
-                        time.sleep(0.5)
+                        time.sleep(FLOOD_LEAD)
                         start = time.monotonic()
                         x.type("flood")
-                        typed_text_shown(x, w)
+                        typed_text_shown(x, w, timeout=wait)
                         self.assertTrue(flood.flooding(), "the flood was still going on")
                         shown = time.monotonic() - start
                     finally:

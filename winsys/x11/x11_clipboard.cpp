@@ -105,7 +105,7 @@ void X11Clipboard::request(Selection which, TopLevelId requestor, size_t max_byt
     Incoming& in = m_incoming.emplace_back();
     in.which = which;
     in.requestor = requestor;
-    in.max_bytes = max_bytes;
+    in.text = X11IncomingText(max_bytes);
     ask(in, m_display.atoms().UTF8_STRING);
 }
 
@@ -113,7 +113,7 @@ void X11Clipboard::ask(Incoming& in, Atom target)
 {
     in.target = target;
     in.incr = false;
-    in.data.clear();
+    in.text.clear();
     in.deadline = Clock::now() + patience;
     XDeleteProperty(m_dpy, window(), property_of(in.which));
     Time t = m_display.last_time();
@@ -318,19 +318,20 @@ void X11Clipboard::on_property(XPropertyEvent const& ev)
             drain(it);
             return;
         }
-        X11Property p = X11Property::read(m_dpy, m_window, ev.atom, still_wanted(*it), true);
+        X11Property p = X11Property::read(m_dpy, m_window, ev.atom, it->text.wanted(), true);
         if (p.bytes_after)
             XDeleteProperty(m_dpy, m_window, ev.atom); // the rest is more than we keep
         if (p.items == 0) {
             finish(it, true);
         } else {
-            take(*it, p.type, std::string(p.bytes.begin(), p.bytes.end()));
+            it->text.take(p.type == XA_STRING,
+                          {reinterpret_cast<char const*>(p.bytes.data()), p.bytes.size()});
             // Enough for the requestor: it has its text now. ICCCM has no
             // way to cancel, so the owner's remaining pieces are taken unread.
-            if (it->data.size() >= it->max_bytes) {
+            if (it->text.enough()) {
                 deliver(*it, true);
                 it->draining = true;
-                it->data = {};
+                it->text.clear();
             }
         }
         return;
@@ -353,21 +354,6 @@ void X11Clipboard::drain(std::list<Incoming>::iterator it)
     XDeleteProperty(m_dpy, m_window, property);
 }
 
-// How much more of the owner's text to read: what the requestor still
-// wants, and a few bytes to finish its last character.
-long X11Clipboard::still_wanted(Incoming const& in)
-{
-    constexpr size_t most = size_t(1) << 30; // more than any one property holds
-    size_t left = in.max_bytes - std::min(in.data.size(), in.max_bytes);
-    return static_cast<long>(std::min(left, most) + 4);
-}
-
-void X11Clipboard::take(Incoming& in, Atom type, std::string const& bytes)
-{
-    std::string text = type == XA_STRING ? utf8_from_latin1(bytes) : bytes;
-    in.data.append(text, 0, std::min(static_cast<size_t>(still_wanted(in)), text.size()));
-}
-
 void X11Clipboard::on_selection_notify(XSelectionEvent const& ev)
 {
     if (ev.requestor != m_window)
@@ -387,7 +373,7 @@ void X11Clipboard::on_selection_notify(XSelectionEvent const& ev)
             finish(it, false);
         return;
     }
-    X11Property p = X11Property::read(m_dpy, m_window, ev.property, still_wanted(*it), true);
+    X11Property p = X11Property::read(m_dpy, m_window, ev.property, it->text.wanted(), true);
     if (p.type == m_display.atoms().INCR) {
         // Reading it deleted it, which asks for the first piece. Deleting it
         // again would race the owner: its first piece may already be there.
@@ -401,15 +387,15 @@ void X11Clipboard::on_selection_notify(XSelectionEvent const& ev)
         finish(it, false);
         return;
     }
-    take(*it, p.type, std::string(p.bytes.begin(), p.bytes.end()));
+    it->text.take(p.type == XA_STRING,
+                  {reinterpret_cast<char const*>(p.bytes.data()), p.bytes.size()});
     finish(it, true);
 }
 
 void X11Clipboard::deliver(Incoming const& in, bool ok)
 {
-    m_display.push(
-        ok ? DisplayEvent::selection_data(in.requestor, in.which, utf8_valid(in.data, in.max_bytes))
-           : DisplayEvent::selection_failed(in.requestor, in.which));
+    m_display.push(ok ? DisplayEvent::selection_data(in.requestor, in.which, in.text.text())
+                      : DisplayEvent::selection_failed(in.requestor, in.which));
 }
 
 void X11Clipboard::finish(std::list<Incoming>::iterator it, bool ok)

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "winsys/display.h"
+#include "winsys/x11/x11_incoming_text.h"
 
 namespace winsys {
 
@@ -57,14 +58,13 @@ private:
     struct Incoming { // our request, waiting for the owner
         Selection which = Selection::clipboard;
         TopLevelId requestor = 0;
-        size_t max_bytes = 0; // what the requestor can use
         Atom target = None;
         bool incr = false;
         // The requestor has its text; the owner's further INCR pieces are
         // taken unread until its closing empty one, so that its transfer
         // ends as ICCCM 2.7.2 has it and it is free to serve others.
         bool draining = false;
-        std::string data;
+        X11IncomingText text; // what the requestor can use, as it comes
         TimePoint deadline;
     };
 
@@ -79,8 +79,6 @@ private:
     void on_property(XPropertyEvent const&);
     void continue_outgoing(Outgoing&);
     void ask(Incoming&, Atom target);
-    static long still_wanted(Incoming const&);
-    void take(Incoming&, Atom type, std::string const& bytes);
     void deliver(Incoming const&, bool ok);
     void finish(std::list<Incoming>::iterator, bool ok);
     void drain(std::list<Incoming>::iterator);

@@ -21,6 +21,7 @@
 #include "winsys/keysyms.h"
 #include "winsys/text_codec.h"
 #include "winsys/x11/x11_display.h"
+#include "winsys/x11/x11_preedit.h"
 #include "winsys/x11/x11_window.h"
 
 namespace winsys {
@@ -33,8 +34,7 @@ struct X11Keyboard::Context {
     bool focused = false;
     bool active = false; // the window system wants text input here
     XPoint spot{-1, -1};
-    std::u32string preedit;
-    int caret = 0;
+    X11Preedit preedit;
     XICCallback start{}, done{}, draw{}, caret_moved{};
 };
 
@@ -45,45 +45,11 @@ bool is_c_locale(const char* name)
     return !name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
 }
 
-// The text of an XIMText: wide characters, or the locale's multibyte
-// encoding; glibc's wchar_t is UCS-4 in every locale.
-std::u32string decode(XIMText const* text)
-{
-    std::u32string out;
-    if (!text)
-        return out;
-    if (text->encoding_is_wchar) {
-        if (text->string.wide_char)
-            for (unsigned short i = 0; i < text->length && text->string.wide_char[i]; ++i)
-                out += static_cast<char32_t>(text->string.wide_char[i]);
-        return out;
-    }
-    char const* s = text->string.multi_byte;
-    if (!s)
-        return out;
-    std::mbstate_t st{};
-    size_t left = std::strlen(s);
-    while (left && out.size() < text->length) {
-        wchar_t wc;
-        size_t n = std::mbrtowc(&wc, s, left, &st);
-        if (n == 0 || n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2))
-            break;
-        out += static_cast<char32_t>(wc);
-        s += n;
-        left -= n;
-    }
-    return out;
-}
-
 // One place that tells the window system what is being composed.
 void send_preedit(X11Keyboard::Context& c)
 {
     // The caret is a character offset; the window system wants bytes.
-    std::u32string_view preedit = c.preedit;
-    auto at = std::min(static_cast<size_t>(std::max(c.caret, 0)), preedit.size());
-    std::string text = utf8_from_ucs4(preedit.substr(0, at));
-    auto caret = static_cast<int>(text.size());
-    text += utf8_from_ucs4(preedit.substr(at));
+    auto [text, caret] = c.preedit.utf8();
     c.keyboard->display().push(DisplayEvent::preedit(c.window, std::move(text), caret));
 }
 
@@ -91,7 +57,6 @@ int preedit_start(XIC, XPointer client, XPointer)
 {
     auto* c = reinterpret_cast<X11Keyboard::Context*>(client);
     c->preedit.clear();
-    c->caret = 0;
     return -1; // no limit on the preedit's length
 }
 
@@ -99,7 +64,6 @@ int preedit_done(XIC, XPointer client, XPointer)
 {
     auto* c = reinterpret_cast<X11Keyboard::Context*>(client);
     c->preedit.clear();
-    c->caret = 0;
     send_preedit(*c);
     return 0;
 }
@@ -110,15 +74,8 @@ int preedit_draw(XIC, XPointer client, XPointer call)
     auto* d = reinterpret_cast<XIMPreeditDrawCallbackStruct*>(call);
     if (!d)
         return 0;
-    // The input method's offsets are outside input: clamp them.
-    size_t size = c->preedit.size();
-    size_t first = static_cast<size_t>(std::clamp(d->chg_first, 0, static_cast<int>(size)));
-    size_t length =
-        static_cast<size_t>(std::clamp(d->chg_length, 0, static_cast<int>(size - first)));
-    // A text without a string changes only how the characters look.
-    if (!d->text || d->text->string.multi_byte)
-        c->preedit.replace(first, length, decode(d->text));
-    c->caret = std::clamp(d->caret, 0, static_cast<int>(c->preedit.size()));
+    // The input method's offsets are outside input: the preedit clamps them.
+    c->preedit.draw(*d);
     send_preedit(*c);
     return 0;
 }
@@ -129,40 +86,9 @@ int preedit_caret(XIC, XPointer client, XPointer call)
     auto* d = reinterpret_cast<XIMPreeditCaretCallbackStruct*>(call);
     if (!d)
         return 0;
-    int size = static_cast<int>(c->preedit.size());
-    switch (d->direction) {
-    case XIMForwardChar:
-        c->caret += 1;
-        break;
-    case XIMBackwardChar:
-        c->caret -= 1;
-        break;
-    case XIMLineStart:
-        c->caret = 0;
-        break;
-    case XIMLineEnd:
-        c->caret = size;
-        break;
-    case XIMAbsolutePosition:
-        c->caret = d->position;
-        break;
-    default:
-        break;
-    }
-    c->caret = std::clamp(c->caret, 0, size);
-    d->position = c->caret;
+    d->position = c->preedit.move_caret(d->direction, d->position);
     send_preedit(*c);
     return 0;
-}
-
-// What XLookupString gives (Latin-1), as UTF-8, for when no input method
-// could be opened; keysyms beyond Latin-1 that carry a code point too.
-std::string fallback_text(char const* buf, int n, KeySym sym)
-{
-    std::string out = utf8_from_latin1({buf, static_cast<size_t>(n)});
-    if (out.empty() && (sym & 0xFF000000) == 0x01000000)
-        out = utf8_from_ucs4(std::u32string(1, static_cast<char32_t>(sym & 0x00FFFFFF)));
-    return out;
 }
 
 } // namespace
@@ -299,7 +225,6 @@ void X11Keyboard::im_destroyed(XIM, XPointer client, XPointer)
         // What it was composing will never be committed: no longer shown.
         if (!c->preedit.empty()) {
             c->preedit.clear();
-            c->caret = 0;
             send_preedit(*c);
         }
     }
@@ -411,7 +336,6 @@ void X11Keyboard::set_text_input(::Window xid, IRect caret, bool active)
         if (char* rest = Xutf8ResetIC(c.xic))
             XFree(rest);
         c.preedit.clear();
-        c.caret = 0;
     }
     if (!active)
         return;
@@ -513,8 +437,7 @@ void X11Keyboard::key(XKeyEvent& ev, TopLevelId id)
     }
     // Delete types nothing, whatever Xlib says. What an input method server
     // commits is outside input: the window system is promised valid UTF-8.
-    std::erase(text, '\x7f');
-    text = utf8_valid(text);
+    text = committed_text(std::move(text));
 
     if (ev.keycode == 0 || sym == NoSymbol) {
         // A commit of the input method or a finished compose sequence: text
