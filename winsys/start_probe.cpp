@@ -4,6 +4,7 @@
 // stay in the C library's cache for the font threads to reuse.
 #include "winsys/start_probe.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -45,6 +46,13 @@ bool probe_start_resources(std::string& error)
     rlim_t limit = mapping_limit();
     if (limit == 0)
         return true;
+    // Each thread's first allocation may make it a malloc arena of its own,
+    // 64 MB of address space on 64-bit glibc; under a limit glibc gets one
+    // only when an mmap happens to come back 64 MB aligned, so a font thread
+    // would take it or not by chance, after this probe had found room without
+    // it. One arena for all threads makes what the probe finds what the start
+    // gets; a process under a limit is better off without the spare arenas.
+    mallopt(M_ARENA_MAX, 1);
     int hold[2];
     if (pipe(hold) != 0) {
         error = std::string("cannot start: ") + std::strerror(errno);
