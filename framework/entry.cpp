@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "framework/diagnostics.h"
 #include "framework/diagnostics_objects.h"
 #include "framework/diagnostics_settings.h"
 #include "framework/win_app.h"
@@ -74,9 +75,11 @@ int corda_main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
         return 1;
     }
-    // Screen readers find the windows once it is asked for; until the first
-    // paint this does nothing at all.
-    winsys::start_accessibility();
+    // Screen readers find the windows once it is asked for; until the loop
+    // is idle after the first paint this does nothing at all. Without its
+    // module the program runs on, and only a trace says why.
+    winsys::start_accessibility(
+        [](char const* why) { CORDA_TRACE(corda::trace_always, "%s", why); });
     app->begin_run(name, join_arguments(argc, argv), winsys::startup_show_command());
 
     if (!app->InitInstance()) {

@@ -1,9 +1,9 @@
 # Velmora installed as a desktop program, and its Debian package.
-# `cmake --install` puts the binary, the menu entry, the icon (the SVG and
+# `cmake --install` puts the binary, its accessibility module, the menu entry, the icon (the SVG and
 # PNGs rendered from it at build time), the AppStream metainfo and the manual
 # page under the GNUInstallDirs of CMAKE_INSTALL_PREFIX; CPack packs that same
 # tree into a .deb and adds what Debian asks of a package (debian_files.cmake).
-include(GNUInstallDirs)
+include(GNUInstallDirs) # already, for VELMORA_MODULE_DIR (CMakeLists.txt)
 
 # The release. Its version is project()'s; these fill in the metainfo, the
 # manual page and the package.
@@ -20,6 +20,10 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
                                                 GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The accessibility bridge, a module only the program loads: no soname, and
+# not executable, as Debian wants of shared objects.
+install(TARGETS velmora-a11y LIBRARY DESTINATION ${VELMORA_MODULE_DIR}
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 set(data ${CMAKE_SOURCE_DIR}/data)
 set(generated ${CMAKE_BINARY_DIR}/data)
@@ -80,6 +84,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_files.cmake)
 # For debian_files.cmake, which CPack runs with its own variables only.
 set(CPACK_VELMORA_STRIP ${CMAKE_STRIP})
+set(CPACK_VELMORA_MODULE ${VELMORA_MODULE_DIR}/velmora-a11y.so)
 set(CPACK_VELMORA_COPYRIGHT ${CMAKE_CURRENT_LIST_DIR}/copyright)
 set(CPACK_VELMORA_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog)
 set(CPACK_VELMORA_MANDIR ${CMAKE_INSTALL_MANDIR})

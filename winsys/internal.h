@@ -146,6 +146,8 @@ struct State {
 
     // Watched file descriptors and their callbacks (winsys/loop.cpp).
     std::map<int, std::shared_ptr<std::function<void(short)>>> watches;
+    // Work for when the loop has nothing else to do (winsys/loop.cpp).
+    std::deque<std::function<void()>> idle_work;
 
     // Who follows the window system's facts (winsys/observer.cpp).
     std::vector<Observer*> observers;
@@ -220,6 +222,7 @@ void forget_selection(Selection);
 void attach_work_queue(Display*);
 void detach_work_queue(); // drops what was not run
 bool run_posted_work();   // whether anything ran
+bool run_idle_work();     // whether anything ran
 void handle_fd_ready(DisplayEvent const&);
 // loop.h's watch_fd, saying why: the window system's own standing watches.
 bool watch_fd(int fd, short events, std::function<void(short)>, FdWatch);

@@ -69,6 +69,27 @@ bool run_posted_work()
     return !batch.empty();
 }
 
+bool run_idle_work()
+{
+    if (!has_state() || state().idle_work.empty())
+        return false;
+    // Work that posts more idle work runs it at the next idle moment, after
+    // whatever this round's work made ready.
+    std::deque<std::function<void()>> batch;
+    batch.swap(state().idle_work);
+    for (auto& work : batch)
+        work();
+    return true;
+}
+
+bool post_idle_work(std::function<void()> work)
+{
+    if (!work || !has_state() || !state().display)
+        return false;
+    state().idle_work.push_back(std::move(work));
+    return true;
+}
+
 void handle_fd_ready(DisplayEvent const& e)
 {
     auto& watches = state().watches;

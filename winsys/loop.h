@@ -24,4 +24,12 @@ void unwatch_fd(int fd);
 // display is open; work not yet run when the display closes is dropped.
 bool post_work(std::function<void()> work);
 
+// Runs work once, in the order posted, when the loop next finds nothing else
+// to do: no posted work or messages, no input waiting, nothing to paint and
+// no timer due; that is, just before it would sleep. For what can wait until
+// the user has seen the window. From the window system's thread only. False,
+// and the work dropped, when no display is open; work not yet run when the
+// display closes is dropped.
+bool post_idle_work(std::function<void()> work);
+
 } // namespace winsys

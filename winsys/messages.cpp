@@ -1,8 +1,9 @@
 // The message queue and delivery: sent messages call the window procedure at
 // once, posted ones wait in the queue. GetMessage runs work other threads
 // posted, then takes posted messages, then the quit message, then paints what
-// is invalid, then timers, and only then sleeps in the display until input,
-// a watched fd, a wake-up or the next deadline.
+// is invalid, then timers, then the work kept for when it is idle, and only
+// then sleeps in the display until input, a watched fd, a wake-up or the next
+// deadline.
 #include <glib.h>
 
 #include <cstring>
@@ -115,6 +116,10 @@ static bool next_message(MSG* msg, bool wait, bool& gone)
         // Work posted meanwhile: the look at the display above may have
         // taken its wake-up, so the sleep below would not end for it.
         if (run_posted_work())
+            continue;
+        // Nothing else to do: what was kept for this moment runs now, and
+        // the loop looks again at what it made ready before it sleeps.
+        if (run_idle_work())
             continue;
         if (!wait)
             return false;

@@ -47,10 +47,12 @@ bool probe_start_resources(std::string& error)
     rlim_t limit = mapping_limit();
     if (limit == 0)
         return true;
-    // Each thread's first allocation would give it a malloc arena of its own,
-    // reserving 64 MB of address space whenever that still fits: the font
-    // threads' arenas then crowd out their stacks, or not, as their timing
-    // goes. Under a limit, one arena for all keeps the need what is probed.
+    // Each thread's first allocation may make it a malloc arena of its own,
+    // 64 MB of address space on 64-bit glibc; under a limit glibc gets one
+    // only when an mmap happens to come back 64 MB aligned, so a font thread
+    // would take it or not by chance, after this probe had found room without
+    // it. One arena for all threads makes what the probe finds what the start
+    // gets; a process under a limit is better off without the spare arenas.
     mallopt(M_ARENA_MAX, 1);
     int hold[2];
     if (pipe(hold) != 0) {

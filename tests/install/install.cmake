@@ -4,7 +4,8 @@
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
   set(install_test_args --build ${CMAKE_BINARY_DIR} --version ${PROJECT_VERSION}
-                        --cmake ${CMAKE_COMMAND} --cpack ${CMAKE_CPACK_COMMAND})
+                        --cmake ${CMAKE_COMMAND} --cpack ${CMAKE_CPACK_COMMAND}
+                        --module-dir ${VELMORA_MODULE_DIR})
   add_test(NAME install_tree
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/install/test_install.py
             ${install_test_args})

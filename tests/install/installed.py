@@ -12,10 +12,16 @@ ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 VARIABLE_SOURCES = ("framework", "winsys")  # where the program reads its environment
 
 
+# The accessibility module, private to the program: under the multiarch
+# folder of libraries where the platform has one, as Debian keeps them.
+MODULE = None  # set by parse_arguments from --module-dir
+
+
 def installed_files(man_page="share/man/man1/velmora.1"):
     """The files under the prefix, relative to it."""
     files = {
         "bin/velmora",
+        MODULE,
         "share/applications/velmora.desktop",
         "share/metainfo/velmora.metainfo.xml",
         man_page,
@@ -104,6 +110,10 @@ def parse_arguments(description):
     parser.add_argument("--version", required=True, help="the project's version")
     parser.add_argument("--cmake", default="cmake")
     parser.add_argument("--cpack", default="cpack")
+    parser.add_argument("--module-dir", required=True,
+                        help="where the accessibility module goes, relative to the prefix")
     args, rest = parser.parse_known_args()
+    global MODULE
+    MODULE = args.module_dir + "/velmora-a11y.so"
     sys.argv[1:] = rest
     return args

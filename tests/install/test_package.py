@@ -6,17 +6,20 @@ binary unpacked from it running on Xvfb with openbox."""
 import gzip
 import os
 import re
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
 
+import installed
 from installed import desktop_entry, installed_files, parse_arguments, tree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+import xproto  # noqa: E402
 from xsession import Program, XSession, missing_tools, wait_until  # noqa: E402
 
 TOOLS = ["dpkg-deb", "dpkg-shlibdeps", "dpkg-query", "lintian", "file", "readelf"]
@@ -66,17 +69,19 @@ class Package(unittest.TestCase):
 
     def test_dependencies_are_those_of_the_binary(self):
         depends = {d.split()[0] for d in self.field("Depends").split(", ")}
-        dynamic = run(["readelf", "-d", self.binary]).stdout
-        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
-        self.assertIn("libc.so.6", needed)
-        for soname in needed:
-            with self.subTest(soname):
-                owners = run(["dpkg-query", "-S", "*/" + soname]).stdout
-                packages = {line.split(":")[0] for line in owners.splitlines()}
-                self.assertTrue(packages & depends, "%s (from %s) in %s"
-                                % (soname, packages, sorted(depends)))
-        self.assertNotIn("RPATH", dynamic)
-        self.assertNotIn("RUNPATH", dynamic)
+        module = os.path.join(self.root, "usr", installed.MODULE)
+        for binary in (self.binary, module):
+            dynamic = run(["readelf", "-d", binary]).stdout
+            needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
+            self.assertIn("libc.so.6", needed)
+            for soname in needed:
+                with self.subTest(soname, binary=os.path.basename(binary)):
+                    owners = run(["dpkg-query", "-S", "*/" + soname]).stdout
+                    packages = {line.split(":")[0] for line in owners.splitlines()}
+                    self.assertTrue(packages & depends, "%s (from %s) in %s"
+                                    % (soname, packages, sorted(depends)))
+            self.assertNotIn("RPATH", dynamic)
+            self.assertNotIn("RUNPATH", dynamic)
 
     def test_contents(self):
         listing = run(["dpkg-deb", "--contents", self.deb]).stdout.splitlines()
@@ -99,6 +104,10 @@ class Package(unittest.TestCase):
 
     def test_binary_is_stripped_and_nothing_names_the_build(self):
         self.assertRegex(run(["file", "-b", self.binary]).stdout, r", stripped$")
+        module = os.path.join(self.root, "usr", installed.MODULE)
+        self.assertRegex(run(["file", "-b", module]).stdout, r"shared object.*, stripped$")
+        self.assertNotIn("SONAME", run(["readelf", "-d", module]).stdout,
+                         "a module only the program loads")
         build_paths = {os.path.realpath(REPO).encode(), os.path.realpath(ARGS.build).encode()}
         for path in sorted(tree(self.root)):
             with self.subTest(path), open(os.path.join(self.root, path), "rb") as f:
@@ -133,6 +142,47 @@ class Package(unittest.TestCase):
             self.assertEqual(p.wait(5.0), 0)
             self.assertEqual(p.stderr(), "")
 
+    def test_unpacked_binary_finds_its_accessibility_module_or_runs_on_without_it(self):
+        """With a session bus named (one that is not there: the module is
+        loaded all the same, and then finds no bus), the module is mapped
+        once the window is up; without the module, a trace says so and
+        nothing else changes."""
+        Program.binary = self.binary
+        module = os.path.join(self.root, "usr", installed.MODULE)
+
+        def maps_module(p):
+            with open("/proc/%d/maps" % p.pid) as f:
+                return "velmora-a11y.so" in f.read()
+
+        for present in (True, False):
+            with self.subTest(module_present=present), XSession(wm=False) as x:
+                if not present:
+                    os.rename(module, module + ".gone")
+                    self.addCleanup(os.rename, module + ".gone", module)
+                env = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(x.tmp, "no-bus"),
+                       "CORDA_TRACE": "1"}
+                p = x.start_program(env=env)
+                w = p.window()
+                x.first_paint(w)
+                early = ""
+                if present:
+                    wait_until(lambda: maps_module(p), what="the module to be loaded")
+                else:
+                    # The trace comes when the loop is first idle after the paint.
+                    wait_until(lambda: select.select([p.proc.stderr], [], [], 0)[0],
+                               what="the trace of the missing module")
+                    early = os.read(p.proc.stderr.fileno(), 4096).decode(errors="replace")
+                    self.assertFalse(maps_module(p))
+                with xproto.XConnection(x.display) as c:
+                    c.send_client_message(w, w, c.intern("WM_PROTOCOLS"),
+                                          [c.intern("WM_DELETE_WINDOW"), 0])
+                self.assertEqual(p.wait(5.0), 0)
+                err = early + p.stderr()
+                if present:
+                    self.assertEqual(err, "")
+                else:
+                    self.assertRegex(err, r"^corda: no accessibility: no velmora-a11y\.so "
+                                          r"beside the program or in \S+\n$")
 
 if __name__ == "__main__":
     ARGS = parse_arguments(__doc__)

@@ -1,7 +1,8 @@
 // Joining the loop on the headless display: watched pipes call back inside
 // GetMessage and PeekMessage, before virtual time moves on, and keep the
 // session waiting for real; work posted from other threads runs on the
-// window system's thread, in order, and wakes a GetMessage that sleeps.
+// window system's thread, in order, and wakes a GetMessage that sleeps;
+// idle work waits until nothing else is ready.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -250,6 +251,48 @@ TEST_F(LoopTest, WorkFromAnotherThreadRunsInOrderOnTheWindowSystemsThread)
         expected[static_cast<size_t>(i)] = i;
     EXPECT_EQ(order, expected);
     EXPECT_EQ(threads, std::vector<std::thread::id>(100, std::this_thread::get_id()));
+}
+
+TEST_F(LoopTest, IdleWorkRunsOnlyOnceEverythingReadyIsDone)
+{
+    HWND top = make_top_level();
+    messages.clear();
+    auto received = [this](UINT message, WPARAM wp) {
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](MSG const& m) { return m.message == message && m.wParam == wp; });
+    };
+    std::vector<std::string> order;
+    InvalidateRect(top, nullptr, TRUE);
+    PostMessage(top, WM_USER, 1, 0);
+    EXPECT_TRUE(winsys::post_work([&] { order.push_back("work"); }));
+    EXPECT_TRUE(winsys::post_idle_work([&] {
+        order.push_back(std::string("idle, painted ") + (received(WM_PAINT, 0) ? "yes" : "no") +
+                        ", message 1 " + (received(WM_USER, 1) ? "yes" : "no"));
+        // What idle work makes ready comes before the next idle work.
+        PostMessage(top, WM_USER, 2, 0);
+        winsys::post_idle_work([&] {
+            order.push_back(std::string("idle again, message 2 ") +
+                            (received(WM_USER, 2) ? "yes" : "no"));
+            PostQuitMessage(3);
+        });
+    }));
+    EXPECT_TRUE(order.empty()); // posted, not run
+    EXPECT_EQ(run_loop(), 3);
+    EXPECT_EQ(order, (std::vector<std::string>{"work", "idle, painted yes, message 1 yes",
+                                               "idle again, message 2 yes"}));
+}
+
+TEST_F(LoopTest, IdleWorkIsDroppedWithTheDisplayAndRefusedWithoutOne)
+{
+    auto capture = std::make_shared<int>(0);
+    bool ran = false;
+    EXPECT_TRUE(winsys::post_idle_work([capture, &ran] { ran = true; }));
+    winsys::close_display();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(capture.use_count(), 1);
+    EXPECT_FALSE(winsys::post_idle_work([&ran] { ran = true; }));
+    EXPECT_FALSE(ran);
+    SetUp(); // for TearDown
 }
 
 TEST_F(LoopTest, WithoutADisplayNothingIsWatchedOrPostedAndClosingDropsWhatWaits)

@@ -35,8 +35,9 @@ target_link_libraries(conformance_test PRIVATE conformance GTest::gtest_main)
 gtest_discover_tests(conformance_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 
 # The accessibility bridge's character offsets and text boundaries.
-add_executable(text_offsets_test ${CMAKE_CURRENT_LIST_DIR}/text_offsets_test.cpp)
-target_link_libraries(text_offsets_test PRIVATE winsys_a11y GTest::gtest_main)
+add_executable(text_offsets_test ${CMAKE_CURRENT_LIST_DIR}/text_offsets_test.cpp
+                                 ${CMAKE_SOURCE_DIR}/winsys/a11y/text_offsets.cpp)
+target_link_libraries(text_offsets_test PRIVATE PkgConfig::GLIB GTest::gtest_main)
 gtest_discover_tests(text_offsets_test)
 
 # The X11 display's parsers of other clients' data, without a server.
@@ -44,4 +45,14 @@ if(WINSYS_X11)
   add_executable(x11_parse_test ${CMAKE_CURRENT_LIST_DIR}/x11_parse_test.cpp)
   target_link_libraries(x11_parse_test PRIVATE winsys_x11 GTest::gtest_main)
   gtest_discover_tests(x11_parse_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+endif()
+
+# The accessibility module binds against the programs that load it, and only
+# it links gio.
+find_program(VELMORA_LDD ldd)
+find_package(Python3 COMPONENTS Interpreter)
+if(VELMORA_LDD AND Python3_Interpreter_FOUND)
+  add_test(NAME module_symbols
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/module_symbols.py
+            $<TARGET_FILE:velmora-a11y> $<TARGET_FILE:velmora> $<TARGET_FILE:velmora-headless-demo>)
 endif()

@@ -1,31 +1,27 @@
 // Joining the accessibility bus: connect (asynchronously), put our objects
 // on it, then embed our root in the registry's desktop, which is when screen
 // readers see us. Leaving drops all of it; the switch may turn on again.
+// Built into the module velmora-a11y.so with everything else that needs gio.
 #include "winsys/a11y/bridge.h"
 
-#include "winsys/a11y/a11y.h"
 #include "winsys/a11y/a11y_switch.h"
 #include "winsys/a11y/atspi_events.h"
 #include "winsys/a11y/atspi_objects.h"
 #include "winsys/a11y/atspi_tree.h"
 #include "winsys/a11y/glib_pump.h"
-#include "winsys/loop.h"
+#include "winsys/a11y/module.h"
 
-namespace winsys {
+#include <string_view>
 
-namespace {
-bool started = false; // a bridge is there for the open display
-}
-
-void start_accessibility()
+// The module's entry, called by the core (a11y_start.cpp) when the loop is
+// first idle after the first paint, with a session bus there to look at.
+extern "C" bool winsys_a11y_start(char const* build)
 {
-    if (started)
-        return;
-    started = true;
-    new a11y::Bridge; // deletes itself when the display closes
+    if (!build || std::string_view(build) != WINSYS_A11Y_BUILD)
+        return false;
+    new winsys::a11y::Bridge; // deletes itself when the display closes
+    return true;
 }
-
-} // namespace winsys
 
 namespace winsys::a11y {
 
@@ -41,6 +37,7 @@ bool cancelled(GError* error)
 Bridge::Bridge()
 {
     add_observer(this);
+    look_at_session_bus();
 }
 
 Bridge::~Bridge()
@@ -49,21 +46,11 @@ Bridge::~Bridge()
     leave();
     m_switch.reset();
     m_pump.reset();
-    started = false;
 }
 
 void Bridge::closing()
 {
     delete this;
-}
-
-// Nothing of D-Bus before the first paint: the window comes first.
-void Bridge::painted(HWND)
-{
-    if (m_painted)
-        return;
-    m_painted = true;
-    post_work([this] { look_at_session_bus(); });
 }
 
 void Bridge::look_at_session_bus()

@@ -1,6 +1,6 @@
-// The bridge's life: waiting for the first paint, watching the desktop's
-// switch, and joining or leaving the accessibility bus as it says. One
-// instance per open display, made by start_accessibility and gone with it.
+// The bridge's life: watching the desktop's switch, and joining or leaving
+// the accessibility bus as it says. One instance per open display, made by
+// the module's entry once the first paint is done, and gone with the display.
 #pragma once
 
 #include <gio/gio.h>
@@ -25,7 +25,6 @@ public:
     Bridge& operator=(Bridge const&) = delete;
 
     // Observer.
-    void painted(HWND) override;
     void closing() override;
 
 private:
@@ -36,7 +35,6 @@ private:
     static void joined(GObject*, GAsyncResult*, gpointer);
     static void embedded(GObject*, GAsyncResult*, gpointer);
 
-    bool m_painted = false;
     std::unique_ptr<GlibPump> m_pump;
     std::unique_ptr<A11ySwitch> m_switch;
     // While on the accessibility bus.
