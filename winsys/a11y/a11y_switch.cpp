@@ -20,6 +20,17 @@ bool cancelled(GError* error)
     return error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
 }
 
+// The reply of a call, or null when it failed or was cancelled; either way
+// the caller does nothing more (after a cancel its object may be gone).
+GVariant* call_reply(GObject* source, GAsyncResult* result)
+{
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (error)
+        g_error_free(error);
+    return reply;
+}
+
 } // namespace
 
 A11ySwitch::A11ySwitch(GlibPump& pump, std::function<void(std::string const&)> on_address)
@@ -127,17 +138,11 @@ void A11ySwitch::read_status()
 
 void A11ySwitch::got_status(GObject* source, GAsyncResult* result, gpointer data)
 {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-    if (cancelled(error)) {
-        g_error_free(error);
+    // A failure means the launcher went meanwhile; its name's watch says so.
+    GVariant* reply = call_reply(source, result);
+    if (!reply)
         return;
-    }
     auto* self = static_cast<A11ySwitch*>(data);
-    if (!reply) {
-        g_error_free(error); // the launcher went meanwhile; its name's watch says so
-        return;
-    }
     GVariant* all = nullptr;
     g_variant_get(reply, "(@a{sv})", &all);
     gboolean value = FALSE;
@@ -169,17 +174,10 @@ void A11ySwitch::decide()
 
 void A11ySwitch::got_address(GObject* source, GAsyncResult* result, gpointer data)
 {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-    if (cancelled(error)) {
-        g_error_free(error);
+    GVariant* reply = call_reply(source, result);
+    if (!reply)
         return;
-    }
     auto* self = static_cast<A11ySwitch*>(data);
-    if (!reply) {
-        g_error_free(error);
-        return;
-    }
     const gchar* address = nullptr;
     g_variant_get(reply, "(&s)", &address);
     // Turned off again while we asked: then it is not wanted any more.

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "winsys/a11y/atspi_introspection.h"
+#include "winsys/a11y/atspi_interfaces.h"
 #include "winsys/a11y/atspi_tree.h"
 #include "winsys/a11y/text_offsets.h"
 #include "winsys/api.h"
@@ -122,8 +122,8 @@ struct Dispatch {
         return out;
     }
 
-    static GDBusInterfaceInfo** introspect(GDBusConnection*, const gchar*, const gchar*,
-                                           const gchar* node, gpointer)
+    static GDBusInterfaceInfo** describe(GDBusConnection*, const gchar*, const gchar*,
+                                         const gchar* node, gpointer)
     {
         if (!node)
             return nullptr;
@@ -567,7 +567,7 @@ struct Dispatch {
 AccessibleObjects::AccessibleObjects(GDBusConnection* bus) : m_bus(bus)
 {
     static const GDBusSubtreeVTable vtable = {
-        &Dispatch::enumerate, &Dispatch::introspect, &Dispatch::dispatch, {}};
+        &Dispatch::enumerate, &Dispatch::describe, &Dispatch::dispatch, {}};
     m_registration = g_dbus_connection_register_subtree(
         bus, subtree_path, &vtable, G_DBUS_SUBTREE_FLAGS_DISPATCH_TO_UNENUMERATED_NODES, this,
         nullptr, nullptr);

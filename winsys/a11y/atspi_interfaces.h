@@ -1,5 +1,5 @@
 // The AT-SPI2 interfaces the bridge implements, as GDBus interface
-// descriptions parsed once from their introspection XML (the shapes published
+// descriptions parsed once from their D-Bus XML (the shapes published
 // with at-spi2-core), so that GDBus checks every call's arguments for us.
 #pragma once
 

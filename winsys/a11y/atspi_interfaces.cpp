@@ -1,7 +1,7 @@
-// The introspection XML of the AT-SPI2 interfaces we answer, and its parsed
+// The D-Bus XML of the AT-SPI2 interfaces we answer, and its parsed
 // form. Only the members this bridge implements are declared, so a client
 // asking for anything else gets GDBus's UnknownMethod instead of a wrong answer.
-#include "winsys/a11y/atspi_introspection.h"
+#include "winsys/a11y/atspi_interfaces.h"
 
 namespace winsys::a11y {
 
