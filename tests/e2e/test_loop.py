@@ -16,6 +16,8 @@ QUIET = 1.0  # seconds of looking at the idle probe
 
 class Loop(unittest.TestCase):
     def readline(self, p, timeout=5.0):
+        # p.stdout is unbuffered (bufsize=0), so readline takes one line and
+        # leaves the next in the pipe, where select can still see it.
         if not select.select([p.stdout], [], [], timeout)[0]:
             self.fail("the probe said nothing within %.1f s" % timeout)
         return p.stdout.readline().decode(errors="replace").rstrip("\n")
@@ -30,7 +32,7 @@ class Loop(unittest.TestCase):
     def test_watched_fd_and_work_from_another_thread(self):
         with XSession(wm=False) as x:
             p = subprocess.Popen([Program.binary], env=x.env({}), stdin=subprocess.PIPE,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, bufsize=0)
             try:
                 self.assertEqual(self.readline(p), "ready")
                 time.sleep(0.5)  # "ready" comes just before the loop starts and first sleeps
