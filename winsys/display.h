@@ -3,6 +3,11 @@
 // from wait_event, and the window system decides what they mean. A display
 // knows top-level windows only: child windows are the window system's own and
 // are drawn by it into their top-level's surface.
+//
+// Every coordinate and size here is in logical pixels (96 to the inch). A
+// display whose screen has more pixels than that reports the scale of each
+// top-level with its configure event and draws the back buffer at that scale:
+// the window system never sees a device pixel.
 #pragma once
 
 #include <chrono>
@@ -12,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "winsys/desktop_settings.h"
 
 struct _cairo;
 
@@ -61,7 +68,7 @@ struct TopLevelSpec {
 enum class WindowState { normal, minimized, maximized };
 
 enum class EventKind {
-    configure,     // outer (decorations included) and content (screen coordinates), state
+    configure,     // outer (decorations included) and content (screen coordinates), state, scale
     expose,        // the content lost pixels in rect (content coordinates); repaint them
     close_request, // the user asked to close (caption button, window menu, task bar)
     activate,      // the top-level became the active window
@@ -73,13 +80,14 @@ enum class EventKind {
     wheel,    // wheel_delta: 120 a notch, positive away from the user; x, y as for mouse
     key_down, // key, text (what the key types, UTF-8, may be empty), repeat
     key_up,
-    text_input,     // text committed by an input method, not tied to one key
-    preedit,        // text being composed by an input method (text, preedit_caret)
-    selection_data, // the answer to request_selection: text, or ok = false
-    selection_lost, // another client now owns selection
-    fd_ready,       // a watched file descriptor (fd) is ready: revents as poll(2) says
-    display_lost,   // the connection to the screen is gone; wait_event returns false next
-    destroyed,      // someone else destroyed the top-level: nothing of it is left to show
+    text_input,       // text committed by an input method, not tied to one key
+    preedit,          // text being composed by an input method (text, preedit_caret)
+    selection_data,   // the answer to request_selection: text, or ok = false
+    selection_lost,   // another client now owns selection
+    fd_ready,         // a watched file descriptor (fd) is ready: revents as poll(2) says
+    display_lost,     // the connection to the screen is gone; wait_event returns false next
+    destroyed,        // someone else destroyed the top-level: nothing of it is left to show
+    settings_changed, // what desktop_settings() answers has changed
 };
 
 // Why a file descriptor is watched. awaited: the session waits for what it
@@ -119,11 +127,16 @@ struct DisplayEvent {
     // configure: the state the window manager shows the top-level in. A
     // minimised top-level that will come back maximised says minimized.
     WindowState state = WindowState::normal;
+    // configure: device pixels per logical pixel of the top-level's back
+    // buffer (1, 1.25, 1.5, 2...); a change rescales the window, keeping its
+    // logical size.
+    double scale = 1.0;
     std::uint32_t timestamp = 0; // the server's time of the event, in milliseconds
     int fd = -1;                 // fd_ready
     short revents = 0;           // fd_ready
 
-    static DisplayEvent configure(TopLevelId, IRect outer, IRect content, WindowState);
+    static DisplayEvent configure(TopLevelId, IRect outer, IRect content, WindowState,
+                                  double scale);
     static DisplayEvent expose(TopLevelId, IRect dirty);
     static DisplayEvent close_request(TopLevelId, std::uint32_t time = 0);
     static DisplayEvent activate(TopLevelId);
@@ -146,6 +159,7 @@ struct DisplayEvent {
     static DisplayEvent display_lost();
     static DisplayEvent fd_ready(int fd, short revents);
     static DisplayEvent destroyed(TopLevelId);
+    static DisplayEvent settings_changed();
 };
 
 class Display {
@@ -186,6 +200,8 @@ public:
 
     // The back buffer of the top-level's content, as large as the content.
     // The context is fresh for each paint; the pixels persist between paints.
+    // It draws in logical pixels: the display has set the buffer's device
+    // scale to the top-level's scale, so lines and text land on device pixels.
     virtual _cairo* begin_paint(TopLevelId) = 0;
     // Puts the painted part on the screen.
     virtual void end_paint(TopLevelId, IRect const& dirty) = 0;
@@ -219,6 +235,9 @@ public:
     // The desktop's caret blink period; 0 means do not blink.
     virtual std::chrono::milliseconds caret_blink_time() const = 0;
     virtual std::chrono::milliseconds double_click_time() const = 0;
+    // The desktop's font, rendering, colours and cursor theme; a change
+    // comes as a settings_changed event.
+    virtual DesktopSettings desktop_settings() const = 0;
 };
 
 } // namespace winsys

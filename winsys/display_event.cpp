@@ -20,12 +20,13 @@ DisplayEvent of(EventKind kind, TopLevelId window)
 } // namespace
 
 DisplayEvent DisplayEvent::configure(TopLevelId window, IRect outer, IRect content,
-                                     WindowState state)
+                                     WindowState state, double scale)
 {
     DisplayEvent e = of(EventKind::configure, window);
     e.outer = outer;
     e.content = content;
     e.state = state;
+    e.scale = scale;
     return e;
 }
 
@@ -158,6 +159,11 @@ DisplayEvent DisplayEvent::fd_ready(int fd, short revents)
 DisplayEvent DisplayEvent::destroyed(TopLevelId window)
 {
     return of(EventKind::destroyed, window);
+}
+
+DisplayEvent DisplayEvent::settings_changed()
+{
+    return of(EventKind::settings_changed, 0);
 }
 
 } // namespace winsys

@@ -274,6 +274,8 @@ void handle_display_event(DisplayEvent const& e)
                     reinterpret_cast<LPARAM>(&s.preedit));
         return;
     }
+    if (e.kind == EventKind::settings_changed)
+        return; // nothing follows the desktop's settings yet
     Window* top = top_level(e.window);
     if (!top)
         return;
@@ -321,6 +323,7 @@ void handle_display_event(DisplayEvent const& e)
     case EventKind::selection_lost:
     case EventKind::display_lost:
     case EventKind::fd_ready:
+    case EventKind::settings_changed:
         break;
     }
 }

@@ -99,7 +99,7 @@ void HeadlessDisplay::send_configure(TopLevelId id, TopLevel& t)
     WindowState state = t.minimized   ? WindowState::minimized
                         : t.maximized ? WindowState::maximized
                                       : WindowState::normal;
-    push(DisplayEvent::configure(id, t.outer, t.content, state));
+    push(DisplayEvent::configure(id, t.outer, t.content, state, 1.0));
 }
 
 TopLevelId HeadlessDisplay::create_top_level(TopLevelSpec const& request)

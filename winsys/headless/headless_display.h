@@ -84,6 +84,7 @@ public:
     {
         return std::chrono::milliseconds(400);
     }
+    DesktopSettings desktop_settings() const override { return m_settings; }
 
     // Driving it. Points are screen coordinates.
     void push(DisplayEvent);
@@ -114,6 +115,12 @@ public:
     void lose_connection();
     void advance(std::chrono::milliseconds);
     void set_caret_blink_time(std::chrono::milliseconds t) { m_blink = t; }
+    // As a desktop changing its settings while the program runs.
+    void set_desktop_settings(DesktopSettings settings)
+    {
+        m_settings = std::move(settings);
+        push(DisplayEvent::settings_changed());
+    }
 
     // Called whenever the window system would sleep with nothing queued: a
     // test pushes its next input from here. Returning false ends the session
@@ -187,6 +194,7 @@ private:
     cairo_t* m_paint = nullptr; // between begin_paint and end_paint
     TimePoint m_now;
     std::chrono::milliseconds m_blink{1200};
+    DesktopSettings m_settings;
     std::uint32_t m_time = 1;
     bool m_gone = false;
     enum class Owner { nobody, us, another_client };

@@ -67,6 +67,7 @@ public:
     IRect screen_area() const override;
     std::chrono::milliseconds caret_blink_time() const override;
     std::chrono::milliseconds double_click_time() const override;
+    DesktopSettings desktop_settings() const override { return {}; }
 
     // For the display's own parts.
     _XDisplay* dpy() const { return m_dpy; }
