@@ -75,6 +75,15 @@ def find_window(x, proc, timeout=EXIT_TIMEOUT):
     return None if w == "gone" else w
 
 
+TOOL_FAILURES = (AssertionError, RuntimeError, ConnectionError, OSError,
+                 subprocess.TimeoutExpired)
+
+
+def close_window(x, w):
+    with xproto.XConnection(x.display) as c:
+        c.send_client_message(w, w, c.intern("WM_PROTOCOLS"), [c.intern("WM_DELETE_WINDOW"), 0])
+
+
 def session(x, proc):
     """Types, copies (Ctrl+C and the button) and closes, as far as the
     program lasts; True when the close request was sent. The tools talk to
@@ -89,13 +98,18 @@ def session(x, proc):
         x.tool(["xdotool", "type", "--delay", "5", "abc"])
         x.key("ctrl+a", "ctrl+c")
         x.click(ox + (BUTTON[0] + BUTTON[2]) // 2, oy + (BUTTON[1] + BUTTON[3]) // 2)
-        with xproto.XConnection(x.display) as c:
-            c.send_client_message(w, w, c.intern("WM_PROTOCOLS"),
-                                  [c.intern("WM_DELETE_WINDOW"), 0])
+    except TOOL_FAILURES:
+        # Usually the window went away under the tools: the program ended.
+        # On a loaded machine a tool can also just run out of time while the
+        # program is fine; it is asked to close all the same, so that only a
+        # program that does not answer is taken for a hang.
+        if proc.poll() is not None:
+            return False
+    try:
+        close_window(x, w)
         return True
-    except (AssertionError, RuntimeError, ConnectionError, OSError,
-            subprocess.TimeoutExpired):
-        return False  # the window went away under the tools: the program ended
+    except TOOL_FAILURES:
+        return False
 
 
 def run_through_proxy(x, drive=session, **cut):
