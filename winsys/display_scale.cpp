@@ -83,6 +83,11 @@ IRect dirty_to_logical(IRect r, double scale)
     return {down(r.left / scale), down(r.top / scale), up(r.right / scale), up(r.bottom / scale)};
 }
 
+IRect area_to_logical(IRect r, double scale)
+{
+    return {up(r.left / scale), up(r.top / scale), down(r.right / scale), down(r.bottom / scale)};
+}
+
 int point_to_logical(int device, double scale)
 {
     return down((device + 0.5) / scale);

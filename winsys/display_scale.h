@@ -30,6 +30,8 @@ IRect rect_to_logical(IRect device, double scale);
 // A part of a surface to repaint or put back, taken outwards: nothing of it is left out.
 IRect dirty_to_device(IRect logical, double scale);
 IRect dirty_to_logical(IRect device, double scale);
+// The screen: the logical pixels wholly on it.
+IRect area_to_logical(IRect device, double scale);
 // The logical pixel that holds a device pixel's centre.
 int point_to_logical(int device, double scale);
 

@@ -1,7 +1,7 @@
 // System colours and metrics, the system font, and the classic 3D edges.
 // The font is "Sans 9" as fontconfig resolves it; hinting and antialiasing are
 // fixed here rather than taken from the desktop, so pixels are repeatable.
-// Edges are drawn in whole device pixels, lines a rounded scale wide.
+// Edges are drawn in whole device pixels, between the nearest to their logical edges.
 #include "winsys/theme.h"
 
 #include <algorithm>
@@ -112,7 +112,6 @@ struct Grid {
 // A box in device pixels, whole numbers.
 struct DeviceBox {
     double left, top, right, bottom;
-    DeviceBox inset(double d) const { return {left + d, top + d, right - d, bottom - d}; }
 };
 
 DeviceBox device_box(cairo_t* cr, Grid const& g, double x0, double y0, double x1, double y1)
@@ -182,25 +181,33 @@ void fill_boxes(cairo_t* cr, Grid const& g, std::initializer_list<DeviceBox> box
     cairo_fill(cr);
 }
 
-// Top-left and bottom-right lines of t device pixels.
-void bevel(cairo_t* cr, Grid const& g, DeviceBox b, double t, COLORREF top_left,
+// A line of one logical pixel runs between the device pixels nearest its
+// two edges: the rings below are the difference of a rectangle and the one
+// a logical pixel inside it, both snapped. So a border and the client area
+// inside it meet without a gap or an overlap, whatever the scale; at 1.5 a
+// line is one or two device pixels wide, by where it falls.
+DeviceBox inside(cairo_t* cr, Grid const& g, RECT const& r, int by)
+{
+    return device_box(cr, g, {r.left + by, r.top + by, r.right - by, r.bottom - by});
+}
+
+// Top-left and bottom-right lines between outer o and inner i.
+void bevel(cairo_t* cr, Grid const& g, DeviceBox o, DeviceBox i, COLORREF top_left,
            COLORREF bottom_right)
 {
-    fill_boxes(cr, g,
-               {{b.left, b.top, b.right - t, b.top + t}, {b.left, b.top, b.left + t, b.bottom - t}},
+    fill_boxes(cr, g, {{o.left, o.top, i.right, i.top}, {o.left, o.top, i.left, i.bottom}},
                top_left);
-    fill_boxes(cr, g,
-               {{b.left, b.bottom - t, b.right, b.bottom}, {b.right - t, b.top, b.right, b.bottom}},
+    fill_boxes(cr, g, {{o.left, i.bottom, o.right, o.bottom}, {i.right, o.top, o.right, o.bottom}},
                bottom_right);
 }
 
-void frame_box(cairo_t* cr, Grid const& g, DeviceBox b, double t, COLORREF c)
+void frame_box(cairo_t* cr, Grid const& g, DeviceBox o, DeviceBox i, COLORREF c)
 {
     fill_boxes(cr, g,
-               {{b.left, b.top, b.right, b.top + t},
-                {b.left, b.bottom - t, b.right, b.bottom},
-                {b.left, b.top, b.left + t, b.bottom},
-                {b.right - t, b.top, b.right, b.bottom}},
+               {{o.left, o.top, o.right, i.top},
+                {o.left, i.bottom, o.right, o.bottom},
+                {o.left, o.top, i.left, o.bottom},
+                {i.right, o.top, o.right, o.bottom}},
                c);
 }
 
@@ -211,7 +218,7 @@ void frame_rect(cairo_t* cr, RECT const& r, COLORREF c)
     if (r.empty())
         return;
     Grid g(cr);
-    frame_box(cr, g, device_box(cr, g, r), line_width(g), c);
+    frame_box(cr, g, inside(cr, g, r, 0), inside(cr, g, r, 1), c);
 }
 
 void fill_line(cairo_t* cr, RECT const& r, int width, COLORREF c)
@@ -227,21 +234,21 @@ void fill_line(cairo_t* cr, RECT const& r, int width, COLORREF c)
 void draw_edge(cairo_t* cr, RECT const& r, Edge edge)
 {
     Grid g(cr);
-    DeviceBox outer = device_box(cr, g, r);
-    double t = line_width(g);
-    DeviceBox inner = outer.inset(t);
+    DeviceBox outer = inside(cr, g, r, 0);
+    DeviceBox middle = inside(cr, g, r, 1);
+    DeviceBox inner = inside(cr, g, r, 2);
     switch (edge) {
     case Edge::raised:
-        bevel(cr, g, outer, t, colours[COLOR_BTNHIGHLIGHT], colours[COLOR_3DDKSHADOW]);
-        bevel(cr, g, inner, t, colours[COLOR_3DLIGHT], colours[COLOR_BTNSHADOW]);
+        bevel(cr, g, outer, middle, colours[COLOR_BTNHIGHLIGHT], colours[COLOR_3DDKSHADOW]);
+        bevel(cr, g, middle, inner, colours[COLOR_3DLIGHT], colours[COLOR_BTNSHADOW]);
         break;
     case Edge::sunken:
-        bevel(cr, g, outer, t, colours[COLOR_BTNSHADOW], colours[COLOR_BTNHIGHLIGHT]);
-        bevel(cr, g, inner, t, colours[COLOR_3DDKSHADOW], colours[COLOR_3DLIGHT]);
+        bevel(cr, g, outer, middle, colours[COLOR_BTNSHADOW], colours[COLOR_BTNHIGHLIGHT]);
+        bevel(cr, g, middle, inner, colours[COLOR_3DDKSHADOW], colours[COLOR_3DLIGHT]);
         break;
     case Edge::pushed:
-        frame_box(cr, g, outer, t, colours[COLOR_3DDKSHADOW]);
-        frame_box(cr, g, inner, t, colours[COLOR_BTNSHADOW]);
+        frame_box(cr, g, outer, middle, colours[COLOR_3DDKSHADOW]);
+        frame_box(cr, g, middle, inner, colours[COLOR_BTNSHADOW]);
         break;
     }
 }

@@ -21,8 +21,10 @@ void set_source_colour(cairo_t*, COLORREF);
 // rectangles that touch still touch and none is blurred at its edges.
 void snapped_rectangle(cairo_t*, double x, double y, double width, double height);
 void fill_rect(cairo_t*, RECT const&, COLORREF);
-// How many device pixels a line of one logical pixel takes on this
-// context's target: the scale rounded, and never less than one.
+// How many device pixels a free-standing line of one logical pixel (the
+// caret, the focus rectangle's dots) takes on this context's target: the
+// scale rounded, and never less than one. Borders instead run between the
+// device pixels nearest their edges, so that they meet what is inside them.
 int line_width(cairo_t*);
 // A one-pixel frame just inside r.
 void frame_rect(cairo_t*, RECT const&, COLORREF);
