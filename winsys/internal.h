@@ -89,9 +89,15 @@ struct Caret {
     int width = 0;
     int height = 0;
     POINT pos;
-    // Where the caret's x really is, to a fraction of a pixel, when its
-    // owner knows better than pos (text laid out in device pixels).
-    std::optional<double> exact_x;
+    // Where the caret really is, when its owner knows better than pos: at
+    // offset (a fraction of a pixel) into a line of text drawn from
+    // text_left (client coordinates), whose glyphs are on device pixels.
+    struct Exact {
+        int text_left;
+        double offset;
+        friend bool operator==(Exact const&, Exact const&) = default;
+    };
+    std::optional<Exact> exact;
     int hide_count = 1; // created hidden, as ShowCaret must follow
     bool blink_on = true;
     TimePoint next_toggle;
@@ -215,8 +221,9 @@ std::optional<TimePoint> next_deadline();
 void post_due_timers();
 void caret_input_happened(); // restarts the blink, so the caret stays visible while typing
 void draw_caret(Window* top, cairo_t*);
-// Refines the caret's x, set by SetCaretPos, to a fraction of a pixel.
-void set_caret_exact_x(HWND owner, double x);
+// Refines the caret's x, set by SetCaretPos: it is offset into a line of
+// text drawn from text_left (show_layout), to a fraction of a pixel.
+void set_caret_exact_x(HWND owner, int text_left, double offset);
 RECT caret_rect_on_surface();
 
 // Input from the display.

@@ -156,6 +156,16 @@ void snapped_rectangle(cairo_t* cr, double x, double y, double width, double hei
     add_device_rect(cr, g, device_box(cr, g, x, y, x + width, y + height));
 }
 
+double snapped_x(cairo_t* cr, double x)
+{
+    Grid g(cr);
+    double y = 0;
+    DeviceBox at = device_box(cr, g, x, y, x, y);
+    double ux = at.left / g.sx, uy = at.top / g.sy;
+    cairo_device_to_user(cr, &ux, &uy);
+    return ux;
+}
+
 void fill_rect(cairo_t* cr, RECT const& r, COLORREF c)
 {
     if (r.empty())

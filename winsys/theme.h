@@ -20,6 +20,9 @@ void set_source_colour(cairo_t*, COLORREF);
 // covers: each edge moved to the nearest device pixel boundary, so that two
 // rectangles that touch still touch and none is blurred at its edges.
 void snapped_rectangle(cairo_t*, double x, double y, double width, double height);
+// The x of the device pixel boundary nearest to x, where show_layout puts a
+// layout drawn at x.
+double snapped_x(cairo_t*, double x);
 void fill_rect(cairo_t*, RECT const&, COLORREF);
 // How many device pixels a free-standing line of one logical pixel (the
 // caret, the focus rectangle's dots) takes on this context's target: the

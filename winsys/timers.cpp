@@ -62,10 +62,10 @@ RECT caret_rect_on_surface()
     if (!owner)
         return {};
     POINT o = client_origin_on_surface(owner);
-    // A caret between two pixels reaches into the next one.
-    int reach = s.caret.exact_x ? 1 : 0;
-    return {o.x + s.caret.pos.x, o.y + s.caret.pos.y, o.x + s.caret.pos.x + s.caret.width + reach,
-            o.y + s.caret.pos.y + s.caret.height};
+    // A caret between two pixels reaches into the ones either side.
+    int reach = s.caret.exact ? 1 : 0;
+    return {o.x + s.caret.pos.x - reach, o.y + s.caret.pos.y,
+            o.x + s.caret.pos.x + s.caret.width + reach, o.y + s.caret.pos.y + s.caret.height};
 }
 
 void caret_input_happened()
@@ -81,13 +81,15 @@ void caret_input_happened()
     s.caret.blink_until = now + blink_timeout;
 }
 
-void set_caret_exact_x(HWND owner, double x)
+void set_caret_exact_x(HWND owner, int text_left, double offset)
 {
     State& s = state();
-    if (s.caret.owner != owner || std::abs(x - s.caret.pos.x) >= 1.0 || s.caret.exact_x == x)
+    Caret::Exact exact{text_left, offset};
+    if (s.caret.owner != owner || std::abs(text_left + offset - s.caret.pos.x) >= 1.0 ||
+        s.caret.exact == exact)
         return;
     invalidate_caret();
-    s.caret.exact_x = x;
+    s.caret.exact = exact;
 }
 
 void draw_caret(Window* top, cairo_t* cr)
@@ -110,7 +112,9 @@ void draw_caret(Window* top, cairo_t* cr)
     snapped_rectangle(cr, r.left, r.top, r.width(), r.height());
     cairo_clip(cr);
     POINT o = client_origin_on_surface(owner);
-    double x = o.x + s.caret.exact_x.value_or(s.caret.pos.x);
+    double x = o.x + s.caret.pos.x;
+    if (s.caret.exact)
+        x = snapped_x(cr, o.x + s.caret.exact->text_left) + s.caret.exact->offset;
     cairo_translate(cr, x - r.left, 0);
     fill_line(cr, {r.left, r.top, r.left + 1, r.bottom}, s.caret.width,
               GetSysColor(COLOR_WINDOWTEXT));
@@ -229,7 +233,7 @@ BOOL SetCaretPos(int x, int y)
         return TRUE;
     invalidate_caret();
     s.caret.pos = {x, y};
-    s.caret.exact_x.reset();
+    s.caret.exact.reset();
     caret_input_happened();
     invalidate_caret();
     update_text_input();

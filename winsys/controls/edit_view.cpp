@@ -148,7 +148,7 @@ void EditView::update_caret()
     if (x < right) {
         bool shown = m_layout.showing_preedit();
         size_t index = shown ? m_model.caret() + m_preedit_caret : m_model.caret();
-        set_caret_exact_x(m_hwnd, margin + m_layout.exact_x_of(index, shown));
+        set_caret_exact_x(m_hwnd, margin, m_layout.exact_x_of(index, shown));
     }
 }
 
