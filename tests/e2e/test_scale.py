@@ -230,6 +230,25 @@ class Scale(unittest.TestCase):
                 typed = ink_box(x.screenshot().dark_mask(*edit), 0, 0)
                 self.assertEqual(shown[3] - shown[1], typed[3] - typed[1])
 
+    def test_the_cursor_grows_with_the_scale_unless_its_size_is_set(self):
+        def cursor_size(env, scale):
+            with XSession(wm=True) as x, xproto.XConnection(x.display) as c:
+                env = dict(env, XCURSOR_THEME="Adwaita")
+                p, w, _ = self.start(x, c, env=env)
+                self.wait_drawn_at(x, w, scale)
+                g = Geometry(x, w, scale)
+                x.tool(["xdotool", "mousemove"] + [str(v) for v in g.centre(EDIT)])
+                image = wait_until(lambda: (lambda i: i[0] > 1 and i)(c.cursor_image()),
+                                   what="our cursor")
+                return image[0], image[1]
+
+        at1 = cursor_size({"WINSYS_SCALE": "1"}, 1.0)
+        at2 = cursor_size({"WINSYS_SCALE": "2"}, 2.0)
+        sized = cursor_size({"WINSYS_SCALE": "2", "XCURSOR_SIZE": str(at1[0])}, 2.0)
+        self.assertGreater(at2[0], at1[0])
+        self.assertGreater(at2[1], at1[1])
+        self.assertEqual(sized, at1)
+
 
 if __name__ == "__main__":
     main()
