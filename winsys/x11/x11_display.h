@@ -3,7 +3,10 @@
 // the watched file descriptors (winsys/poller.h). Everything the server says is turned into
 // DisplayEvents here; the window system never sees an X event. Work the first paint does not need
 // (the keyboard's locale and input method, desktop settings, cursors) waits
-// until something first needs it. Start reading at wait_event().
+// until something first needs it; only the scale is learnt before the first
+// window, from a settings manager if one runs (one round trip to ask). The
+// server's device pixels become logical ones in X11Coordinates. Start
+// reading at wait_event().
 #pragma once
 
 #include <deque>
