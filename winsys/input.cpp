@@ -17,6 +17,19 @@ Window* top_level(TopLevelId id)
     return it == state().top_levels.end() ? nullptr : find(it->second);
 }
 
+// Depth first, parents before their children; a child destroyed on the
+// way takes its own children along.
+void tell_children_rescaled(Window* w)
+{
+    std::vector<HWND> children = w->children;
+    for (HWND c : children)
+        if (Window* cw = find(c)) {
+            deliver(cw, WM_DPICHANGED_AFTERPARENT, 0, 0);
+            if ((cw = find(c)))
+                tell_children_rescaled(cw);
+        }
+}
+
 void configure(Window* top, DisplayEvent const& e)
 {
     HWND hwnd = top->handle;
@@ -26,6 +39,8 @@ void configure(Window* top, DisplayEvent const& e)
         content.width() != top->content.width() || content.height() != top->content.height();
     bool moved = content.left != top->content.left || content.top != top->content.top;
     WindowState was = top->state;
+    bool rescaled = e.scale != top->scale;
+    top->scale = e.scale;
     top->rect = outer;
     top->content = content;
     top->state = e.state;
@@ -50,6 +65,13 @@ void configure(Window* top, DisplayEvent const& e)
             deliver(top, WM_SIZE, kind,
                     MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
         }
+    }
+    if (rescaled && (top = find(hwnd))) {
+        // The same logical size in more (or fewer) device pixels: every
+        // control lays its text out again for the new scale, then all of
+        // it is painted anew.
+        invalidate_surface_rect(top, window_rect_on_surface(top));
+        tell_children_rescaled(top);
     }
     if (moved && (top = find(hwnd))) {
         POINT origin{0, 0};

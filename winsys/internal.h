@@ -61,6 +61,9 @@ struct Window {
     // Top-levels only.
     TopLevelId top = 0;
     RECT content; // the part the display gives us, on the screen
+    // Device pixels per logical pixel of its surface, as the display last
+    // said (a popup starts with its owner's).
+    double scale = 1.0;
     // As the display last reported it; IsIconic, IsZoomed and WM_SIZE follow it.
     WindowState state = WindowState::normal;
     // What the next show command is planned from: the last plan, or a change
@@ -86,6 +89,15 @@ struct Caret {
     int width = 0;
     int height = 0;
     POINT pos;
+    // Where the caret really is, when its owner knows better than pos: at
+    // offset (a fraction of a pixel) into a line of text drawn from
+    // text_left (client coordinates), whose glyphs are on device pixels.
+    struct Exact {
+        int text_left;
+        double offset;
+        friend bool operator==(Exact const&, Exact const&) = default;
+    };
+    std::optional<Exact> exact;
     int hide_count = 1; // created hidden, as ShowCaret must follow
     bool blink_on = true;
     TimePoint next_toggle;
@@ -180,6 +192,8 @@ void post_chars(HWND, std::string const& utf8, UINT message, LPARAM);
 
 // Geometry: where a window's parts are on its top-level's surface.
 Window* top_level_of(Window*);
+// The scale of the window's top-level: what its text is laid out for.
+double scale_of(HWND);
 RECT non_client_insets(Window const*);   // border and client edge widths
 POINT client_origin_on_surface(Window*); // surface coordinates
 RECT window_rect_on_surface(Window*);
@@ -207,6 +221,9 @@ std::optional<TimePoint> next_deadline();
 void post_due_timers();
 void caret_input_happened(); // restarts the blink, so the caret stays visible while typing
 void draw_caret(Window* top, cairo_t*);
+// Refines the caret's x, set by SetCaretPos: it is offset into a line of
+// text drawn from text_left (show_layout), to a fraction of a pixel.
+void set_caret_exact_x(HWND owner, int text_left, double offset);
 RECT caret_rect_on_surface();
 
 // Input from the display.

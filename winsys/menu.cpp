@@ -24,9 +24,9 @@ constexpr int text_left = 22;  // from the frame: room for a check mark column
 constexpr int text_right = 24; // after the widest text
 constexpr int separator_height = 7;
 
-int item_height()
+int item_height(double scale)
 {
-    return line_height() + 6;
+    return line_height(scale) + 6;
 }
 
 // Menu handles are never reused, not even by a later session, so that a
@@ -68,9 +68,9 @@ void register_menu_class()
     RegisterClass(&wc);
 }
 
-PangoLayout* item_layout(MenuItem const& item)
+PangoLayout* item_layout(MenuItem const& item, double scale)
 {
-    PangoLayout* layout = make_layout(item.text);
+    PangoLayout* layout = make_layout(item.text, scale);
     if (item.mnemonic >= 0) {
         PangoAttrList* attrs = pango_attr_list_new();
         PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
@@ -112,10 +112,10 @@ SIZE Menu::layout()
     int y = frame;
     for (MenuItem& item : m_items) {
         item.top = y;
-        y += item.separator() ? separator_height : item_height();
+        y += item.separator() ? separator_height : item_height(m_scale);
         item.bottom = y;
         if (!item.separator()) {
-            PangoLayout* layout = make_layout(item.text);
+            PangoLayout* layout = make_layout(item.text, m_scale);
             PangoRectangle logical;
             pango_layout_get_pixel_extents(layout, nullptr, &logical);
             g_object_unref(layout);
@@ -224,9 +224,9 @@ void Menu::paint(HWND hwnd)
         if (lit)
             fill_rect(cr, {frame, item.top, client.right - frame, item.bottom},
                       GetSysColor(COLOR_HIGHLIGHT));
-        PangoLayout* layout = item_layout(item);
+        PangoLayout* layout = item_layout(item, m_scale);
         int x = frame + text_left;
-        int y = item.top + (item.bottom - item.top - line_height()) / 2;
+        int y = item.top + (item.bottom - item.top - line_height(m_scale)) / 2;
         if (!item.selectable()) {
             // Embossed, as disabled items have always looked.
             show_layout(cr, layout, x + 1, y + 1, GetSysColor(COLOR_BTNHIGHLIGHT));
@@ -329,6 +329,8 @@ UINT_PTR Menu::track(HMENU self, int x, int y, HWND owner)
     SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(self), 0);
     if (!IsWindow(owner))
         return 0;
+    // Laid out for the owner's scale, which the popup shares.
+    m_scale = scale_of(owner);
     SIZE size = layout();
     m_highlight = -1;
     m_done = false;

@@ -50,6 +50,7 @@ private:
     int m_highlight = -1;
     bool m_done = false;
     UINT_PTR m_chosen = 0;
+    double m_scale = 1.0; // the owner's, what the items are laid out for
 };
 
 } // namespace winsys

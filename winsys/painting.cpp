@@ -18,7 +18,9 @@ void clip_to_region(cairo_t* cr, cairo_region_t* region)
     for (int i = 0; i < n; ++i) {
         cairo_rectangle_int_t r;
         cairo_region_get_rectangle(region, i, &r);
-        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        // On the same device pixels as the fills inside, so that a pixel
+        // the clip cuts in two is not blended with what was there.
+        snapped_rectangle(cr, r.x, r.y, r.width, r.height);
     }
     cairo_clip(cr);
 }

@@ -1,9 +1,13 @@
 // System colours and metrics, the system font, and the classic 3D edges.
 // The font is "Sans 9" as fontconfig resolves it; hinting and antialiasing are
 // fixed here rather than taken from the desktop, so pixels are repeatable.
+// Edges are drawn in whole device pixels, between the nearest to their logical edges.
 #include "winsys/theme.h"
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
+#include <vector>
 
 #include <pango/pangocairo.h>
 
@@ -48,9 +52,95 @@ COLORREF const colours[COLOR_COUNT] = {
 };
 
 PangoFontDescription* g_font = nullptr;
-PangoContext* g_context = nullptr;
-int g_line_height = 0;
-int g_line_baseline = 0; // of a line of the system font, from its top, in pango units
+
+// The text context of one scale, with the line metrics of the system font on it.
+struct TextContext {
+    double scale = 1.0;
+    PangoContext* context = nullptr;
+    int line_height = 0;   // logical pixels
+    int line_baseline = 0; // of a line of the system font, from its top, in pango units
+};
+// A window system sees one scale, or two while a window moves between
+// screens: a short list.
+std::vector<TextContext> g_contexts;
+
+TextContext& text_context_for(double scale)
+{
+    for (TextContext& c : g_contexts)
+        if (c.scale == scale)
+            return c;
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoContext* context = pango_font_map_create_context(map);
+    pango_cairo_context_set_resolution(context, 96.0);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    // The scale as the context's matrix: pango hints the glyphs and rounds
+    // their positions in device pixels, and still answers in logical ones.
+    if (scale != 1.0) {
+        PangoMatrix matrix = PANGO_MATRIX_INIT;
+        pango_matrix_scale(&matrix, scale, scale);
+        pango_context_set_matrix(context, &matrix);
+    }
+    pango_context_set_font_description(context, system_font());
+    g_contexts.push_back({scale, context});
+    return g_contexts.back();
+}
+
+TextContext& line_metrics(double scale)
+{
+    TextContext& c = text_context_for(scale);
+    if (!c.line_height) {
+        PangoLayout* layout = make_layout("Xg", scale);
+        int w = 0;
+        pango_layout_get_pixel_size(layout, &w, &c.line_height);
+        c.line_baseline = pango_layout_get_baseline(layout);
+        g_object_unref(layout);
+    }
+    return c;
+}
+
+// The device pixel grid of a context's target.
+struct Grid {
+    double sx = 1.0, sy = 1.0;
+    explicit Grid(cairo_t* cr) { cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy); }
+};
+
+// A box in device pixels, whole numbers.
+struct DeviceBox {
+    double left, top, right, bottom;
+};
+
+DeviceBox device_box(cairo_t* cr, Grid const& g, double x0, double y0, double x1, double y1)
+{
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    return {std::round(std::min(x0, x1) * g.sx), std::round(std::min(y0, y1) * g.sy),
+            std::round(std::max(x0, x1) * g.sx), std::round(std::max(y0, y1) * g.sy)};
+}
+
+void add_device_rect(cairo_t* cr, Grid const& g, DeviceBox b)
+{
+    if (b.right <= b.left || b.bottom <= b.top)
+        return;
+    double x0 = b.left / g.sx, y0 = b.top / g.sy, x1 = b.right / g.sx, y1 = b.bottom / g.sy;
+    cairo_device_to_user(cr, &x0, &y0);
+    cairo_device_to_user(cr, &x1, &y1);
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+}
+
+DeviceBox device_box(cairo_t* cr, Grid const& g, RECT const& r)
+{
+    return device_box(cr, g, r.left, r.top, r.right, r.bottom);
+}
+
+int line_width(Grid const& g)
+{
+    return std::max(1, static_cast<int>(std::lround(g.sx)));
+}
 
 } // namespace
 
@@ -60,36 +150,75 @@ void set_source_colour(cairo_t* cr, COLORREF c)
                          ((c >> 16) & 0xff) / 255.0);
 }
 
+void snapped_rectangle(cairo_t* cr, double x, double y, double width, double height)
+{
+    Grid g(cr);
+    add_device_rect(cr, g, device_box(cr, g, x, y, x + width, y + height));
+}
+
+double snapped_x(cairo_t* cr, double x)
+{
+    Grid g(cr);
+    double y = 0;
+    DeviceBox at = device_box(cr, g, x, y, x, y);
+    double ux = at.left / g.sx, uy = at.top / g.sy;
+    cairo_device_to_user(cr, &ux, &uy);
+    return ux;
+}
+
 void fill_rect(cairo_t* cr, RECT const& r, COLORREF c)
 {
     if (r.empty())
         return;
     set_source_colour(cr, c);
-    cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
+    snapped_rectangle(cr, r.left, r.top, r.width(), r.height());
     cairo_fill(cr);
+}
+
+int line_width(cairo_t* cr)
+{
+    return line_width(Grid(cr));
 }
 
 namespace {
 
 // One path, one fill: on an X server each fill is a request of its own.
-void fill_rects(cairo_t* cr, std::initializer_list<RECT> rects, COLORREF c)
+void fill_boxes(cairo_t* cr, Grid const& g, std::initializer_list<DeviceBox> boxes, COLORREF c)
 {
     set_source_colour(cr, c);
-    for (RECT const& r : rects)
-        if (!r.empty())
-            cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
+    for (DeviceBox const& b : boxes)
+        add_device_rect(cr, g, b);
     cairo_fill(cr);
 }
 
-// Top-left and bottom-right lines of one pixel.
-void bevel(cairo_t* cr, RECT const& r, COLORREF top_left, COLORREF bottom_right)
+// A line of one logical pixel runs between the device pixels nearest its
+// two edges: the rings below are the difference of a rectangle and the one
+// a logical pixel inside it, both snapped. So a border and the client area
+// inside it meet without a gap or an overlap, whatever the scale; at 1.5 a
+// line is one or two device pixels wide, by where it falls.
+DeviceBox inside(cairo_t* cr, Grid const& g, RECT const& r, int by)
 {
-    fill_rects(cr,
-               {{r.left, r.top, r.right - 1, r.top + 1}, {r.left, r.top, r.left + 1, r.bottom - 1}},
+    return device_box(cr, g, {r.left + by, r.top + by, r.right - by, r.bottom - by});
+}
+
+// Top-left and bottom-right lines between outer o and inner i.
+void bevel(cairo_t* cr, Grid const& g, DeviceBox o, DeviceBox i, COLORREF top_left,
+           COLORREF bottom_right)
+{
+    fill_boxes(cr, g, {{o.left, o.top, i.right, i.top}, {o.left, o.top, i.left, i.bottom}},
                top_left);
-    fill_rects(cr,
-               {{r.left, r.bottom - 1, r.right, r.bottom}, {r.right - 1, r.top, r.right, r.bottom}},
+    fill_boxes(cr, g, {{o.left, i.bottom, o.right, o.bottom}, {i.right, o.top, o.right, o.bottom}},
                bottom_right);
+}
+
+void frame_box(cairo_t* cr, Grid const& g, DeviceBox o, DeviceBox i, COLORREF c)
+{
+    fill_boxes(cr, g,
+               {{o.left, o.top, o.right, i.top},
+                {o.left, i.bottom, o.right, o.bottom},
+                {o.left, o.top, i.left, o.bottom},
+                {i.right, o.top, o.right, o.bottom}},
+               c);
 }
 
 } // namespace
@@ -98,29 +227,38 @@ void frame_rect(cairo_t* cr, RECT const& r, COLORREF c)
 {
     if (r.empty())
         return;
-    fill_rects(cr,
-               {{r.left, r.top, r.right, r.top + 1},
-                {r.left, r.bottom - 1, r.right, r.bottom},
-                {r.left, r.top, r.left + 1, r.bottom},
-                {r.right - 1, r.top, r.right, r.bottom}},
-               c);
+    Grid g(cr);
+    frame_box(cr, g, inside(cr, g, r, 0), inside(cr, g, r, 1), c);
+}
+
+void fill_line(cairo_t* cr, RECT const& r, int width, COLORREF c)
+{
+    if (r.empty())
+        return;
+    Grid g(cr);
+    DeviceBox b = device_box(cr, g, r);
+    b.right = b.left + width * line_width(g);
+    fill_boxes(cr, g, {b}, c);
 }
 
 void draw_edge(cairo_t* cr, RECT const& r, Edge edge)
 {
-    RECT inner{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    Grid g(cr);
+    DeviceBox outer = inside(cr, g, r, 0);
+    DeviceBox middle = inside(cr, g, r, 1);
+    DeviceBox inner = inside(cr, g, r, 2);
     switch (edge) {
     case Edge::raised:
-        bevel(cr, r, colours[COLOR_BTNHIGHLIGHT], colours[COLOR_3DDKSHADOW]);
-        bevel(cr, inner, colours[COLOR_3DLIGHT], colours[COLOR_BTNSHADOW]);
+        bevel(cr, g, outer, middle, colours[COLOR_BTNHIGHLIGHT], colours[COLOR_3DDKSHADOW]);
+        bevel(cr, g, middle, inner, colours[COLOR_3DLIGHT], colours[COLOR_BTNSHADOW]);
         break;
     case Edge::sunken:
-        bevel(cr, r, colours[COLOR_BTNSHADOW], colours[COLOR_BTNHIGHLIGHT]);
-        bevel(cr, inner, colours[COLOR_3DDKSHADOW], colours[COLOR_3DLIGHT]);
+        bevel(cr, g, outer, middle, colours[COLOR_BTNSHADOW], colours[COLOR_BTNHIGHLIGHT]);
+        bevel(cr, g, middle, inner, colours[COLOR_3DDKSHADOW], colours[COLOR_3DLIGHT]);
         break;
     case Edge::pushed:
-        frame_rect(cr, r, colours[COLOR_3DDKSHADOW]);
-        frame_rect(cr, inner, colours[COLOR_BTNSHADOW]);
+        frame_box(cr, g, outer, middle, colours[COLOR_3DDKSHADOW]);
+        frame_box(cr, g, middle, inner, colours[COLOR_BTNSHADOW]);
         break;
     }
 }
@@ -129,15 +267,22 @@ void draw_focus_rect(cairo_t* cr, RECT const& r)
 {
     if (r.empty())
         return;
-    // Every other pixel, as the classic focus rectangle has it.
+    // Every other dot, as the classic focus rectangle has it; a dot is a
+    // line's width square.
+    Grid g(cr);
+    DeviceBox b = device_box(cr, g, r);
+    double t = line_width(g);
     set_source_colour(cr, colours[COLOR_WINDOWTEXT]);
-    for (int x = r.left; x < r.right; x += 2) {
-        cairo_rectangle(cr, x, r.top, 1, 1);
-        cairo_rectangle(cr, x, r.bottom - 1, 1, 1);
+    auto dot = [&](double x, double y) {
+        add_device_rect(cr, g, {x, y, std::min(x + t, b.right), std::min(y + t, b.bottom)});
+    };
+    for (double x = b.left; x < b.right; x += 2 * t) {
+        dot(x, b.top);
+        dot(x, b.bottom - t);
     }
-    for (int y = r.top; y < r.bottom; y += 2) {
-        cairo_rectangle(cr, r.left, y, 1, 1);
-        cairo_rectangle(cr, r.right - 1, y, 1, 1);
+    for (double y = b.top; y < b.bottom; y += 2 * t) {
+        dot(b.left, y);
+        dot(b.right - t, y);
     }
     cairo_fill(cr);
 }
@@ -149,65 +294,55 @@ PangoFontDescription const* system_font()
     return g_font;
 }
 
-PangoContext* text_context()
+PangoContext* text_context(double scale)
 {
-    if (!g_context) {
-        PangoFontMap* map = pango_cairo_font_map_get_default();
-        g_context = pango_font_map_create_context(map);
-        pango_cairo_context_set_resolution(g_context, 96.0);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-        pango_cairo_context_set_font_options(g_context, options);
-        cairo_font_options_destroy(options);
-        pango_context_set_font_description(g_context, system_font());
-    }
-    return g_context;
+    return text_context_for(scale).context;
 }
 
-PangoLayout* make_layout(std::string_view utf8)
+PangoLayout* make_layout(std::string_view utf8, double scale)
 {
-    PangoLayout* layout = pango_layout_new(text_context());
+    PangoLayout* layout = pango_layout_new(text_context(scale));
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
     return layout;
 }
 
+double layout_scale(PangoLayout* layout)
+{
+    PangoMatrix const* m = pango_context_get_matrix(pango_layout_get_context(layout));
+    return m ? m->xx : 1.0;
+}
+
 void show_layout(cairo_t* cr, PangoLayout* layout, double x, double y, COLORREF c)
 {
+    Grid g(cr);
+    DeviceBox at = device_box(cr, g, x, y, x, y);
+    double ux = at.left / g.sx, uy = at.top / g.sy;
+    cairo_device_to_user(cr, &ux, &uy);
     set_source_colour(cr, c);
-    cairo_move_to(cr, x, y);
+    cairo_move_to(cr, ux, uy);
     pango_cairo_show_layout(cr, layout);
 }
 
-int line_height()
+int line_height(double scale)
 {
-    if (!g_line_height) {
-        PangoLayout* layout = make_layout("Xg");
-        int w = 0;
-        pango_layout_get_pixel_size(layout, &w, &g_line_height);
-        g_line_baseline = pango_layout_get_baseline(layout);
-        g_object_unref(layout);
-    }
-    return g_line_height;
+    return line_metrics(scale).line_height;
 }
 
 void show_line(cairo_t* cr, PangoLayout* layout, double x, double line_top, COLORREF c)
 {
-    line_height();
-    double shift = static_cast<double>(g_line_baseline - pango_layout_get_baseline(layout));
+    TextContext const& m = line_metrics(layout_scale(layout));
+    double shift = static_cast<double>(m.line_baseline - pango_layout_get_baseline(layout));
     show_layout(cr, layout, x, line_top + shift / PANGO_SCALE, c);
 }
 
 void release_theme()
 {
-    if (g_context)
-        g_object_unref(g_context);
+    for (TextContext& c : g_contexts)
+        g_object_unref(c.context);
+    g_contexts.clear();
     if (g_font)
         pango_font_description_free(g_font);
-    g_context = nullptr;
     g_font = nullptr;
-    g_line_height = 0;
 }
 
 } // namespace winsys

@@ -3,6 +3,7 @@
 // while its window has the focus, and stops blinking (staying visible) after
 // a while without input, so an idle process does not wake at all.
 #include <algorithm>
+#include <cmath>
 
 #include "winsys/internal.h"
 #include "winsys/theme.h"
@@ -61,8 +62,10 @@ RECT caret_rect_on_surface()
     if (!owner)
         return {};
     POINT o = client_origin_on_surface(owner);
-    return {o.x + s.caret.pos.x, o.y + s.caret.pos.y, o.x + s.caret.pos.x + s.caret.width,
-            o.y + s.caret.pos.y + s.caret.height};
+    // A caret between two pixels reaches into the ones either side.
+    int reach = s.caret.exact ? 1 : 0;
+    return {o.x + s.caret.pos.x - reach, o.y + s.caret.pos.y,
+            o.x + s.caret.pos.x + s.caret.width + reach, o.y + s.caret.pos.y + s.caret.height};
 }
 
 void caret_input_happened()
@@ -78,6 +81,17 @@ void caret_input_happened()
     s.caret.blink_until = now + blink_timeout;
 }
 
+void set_caret_exact_x(HWND owner, int text_left, double offset)
+{
+    State& s = state();
+    Caret::Exact exact{text_left, offset};
+    if (s.caret.owner != owner || std::abs(text_left + offset - s.caret.pos.x) >= 1.0 ||
+        s.caret.exact == exact)
+        return;
+    invalidate_caret();
+    s.caret.exact = exact;
+}
+
 void draw_caret(Window* top, cairo_t* cr)
 {
     State& s = state();
@@ -90,7 +104,21 @@ void draw_caret(Window* top, cairo_t* cr)
     r = {std::max({r.left, clip.left, client.left}), std::max({r.top, clip.top, client.top}),
          std::min({r.right, clip.right, client.right}),
          std::min({r.bottom, clip.bottom, client.bottom})};
-    fill_rect(cr, r, GetSysColor(COLOR_WINDOWTEXT));
+    if (r.empty())
+        return;
+    // A line's width on the device, from the device pixel where the text's
+    // glyphs meet, so that it sits between the same pixels as they do.
+    cairo_save(cr);
+    snapped_rectangle(cr, r.left, r.top, r.width(), r.height());
+    cairo_clip(cr);
+    POINT o = client_origin_on_surface(owner);
+    double x = o.x + s.caret.pos.x;
+    if (s.caret.exact)
+        x = snapped_x(cr, o.x + s.caret.exact->text_left) + s.caret.exact->offset;
+    cairo_translate(cr, x - r.left, 0);
+    fill_line(cr, {r.left, r.top, r.left + 1, r.bottom}, s.caret.width,
+              GetSysColor(COLOR_WINDOWTEXT));
+    cairo_restore(cr);
 }
 
 std::optional<TimePoint> next_deadline()
@@ -205,6 +233,7 @@ BOOL SetCaretPos(int x, int y)
         return TRUE;
     invalidate_caret();
     s.caret.pos = {x, y};
+    s.caret.exact.reset();
     caret_input_happened();
     invalidate_caret();
     update_text_input();

@@ -44,6 +44,12 @@ Window* top_level_of(Window* w)
     return w;
 }
 
+double scale_of(HWND hwnd)
+{
+    Window* top = top_level_of(find(hwnd));
+    return top ? top->scale : 1.0;
+}
+
 RECT non_client_insets(Window const* w)
 {
     int n = 0;
@@ -208,8 +214,10 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_n
         request.app_name = program_name();
         request.app_class = program_class();
         request.popup = style & WS_POPUP;
-        if (Window* owner = top_level_of(parent_window))
+        if (Window* owner = top_level_of(parent_window)) {
             request.owner = owner->top;
+            w->scale = owner->scale;
+        }
         w->top = s.display->create_top_level(request);
         if (!w->top) {
             s.windows.erase(hwnd);

@@ -16,6 +16,8 @@ x11_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick)
 # for the edit box's tests (tests/fonts.conf).
 test_packages=(libgtest-dev python3 python3-xlib xclip x11-xserver-utils
   fonts-tibetan-machine fonts-sil-padauk)
+# A cursor theme with several sizes: the pointer grows with the scale.
+test_packages+=(adwaita-icon-theme)
 # Screen readers' side: a session bus, the accessibility bus and registry,
 # and pyatspi to read the program as they do.
 test_packages+=(dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi)

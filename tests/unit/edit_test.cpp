@@ -35,7 +35,7 @@ const std::string salam = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";  // Arabic
 
 int text_width(std::string const& text)
 {
-    PangoLayout* layout = winsys::make_layout(text);
+    PangoLayout* layout = winsys::make_layout(text, 1.0);
     PangoRectangle logical;
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
     g_object_unref(layout);
@@ -45,7 +45,7 @@ int text_width(std::string const& text)
 // Where the caret for index is drawn, in the box's client coordinates.
 int index_x(std::string const& text, size_t index)
 {
-    PangoLayout* layout = winsys::make_layout(text);
+    PangoLayout* layout = winsys::make_layout(text, 1.0);
     PangoRectangle pos;
     pango_layout_get_cursor_pos(layout, static_cast<int>(index), &pos, nullptr);
     g_object_unref(layout);
@@ -343,9 +343,9 @@ TEST_F(EditTest, ASelectionAcrossDirectionsLightsExactlyItsCharacters)
     fresh_box(s);
     SendMessage(edit, EM_SETSEL, 2, 6); // "c", the space and the first Hebrew letter
     pump();
-    PangoLayout* layout = winsys::make_layout(s);
+    PangoLayout* layout = winsys::make_layout(s, 1.0);
     POINT origin = screen_point(edit, 0, 0);
-    int top = (28 - winsys::line_height()) / 2; // the box's client area is 28 high
+    int top = (28 - winsys::line_height(1.0)) / 2; // the box's client area is 28 high
     for (size_t i = 0; i < s.size(); i = g_utf8_next_char(s.c_str() + i) - s.c_str()) {
         PangoRectangle r;
         pango_layout_index_to_pos(layout, static_cast<int>(i), &r);
@@ -846,7 +846,7 @@ TEST_F(EditTest, TallStacksKeepTheBaselineAndShowWhole)
         EXPECT_EQ(ink_rows(0, 1), latin) << "the Latin text did not move";
         std::vector<int> stack = ink_rows(2, text().size());
         ASSERT_FALSE(stack.empty());
-        PangoLayout* layout = winsys::make_layout(row.stack);
+        PangoLayout* layout = winsys::make_layout(row.stack, 1.0);
         PangoRectangle ink;
         pango_layout_get_pixel_extents(layout, &ink, nullptr);
         g_object_unref(layout);

@@ -32,6 +32,8 @@ struct ProgramResult {
 // the same way: nothing could ever happen again.
 ProgramResult run_program(std::vector<Step> steps, std::vector<std::string> args = {"velmora"},
                           std::function<void()> before_start = {});
+// The same on a display at a scale from the start.
+ProgramResult run_program_at_scale(double scale, std::vector<Step> steps);
 
 // Keeps the display's record of the show commands its top-levels were given
 // (TopLevel::show_commands, "show <id> <command>" in its log), from now on

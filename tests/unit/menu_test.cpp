@@ -24,7 +24,7 @@ constexpr int frame = 3;
 constexpr int text_left = frame + 22;
 int row_height()
 {
-    return winsys::line_height() + 6;
+    return winsys::line_height(1.0) + 6;
 }
 // The middle of item i (0 = Undo, ..., 5 = Select All), from the popup's top.
 int item_middle(int i)
@@ -371,7 +371,7 @@ TEST_F(MenuTest, TheHoveredItemIsLitAndAClickChoosesIt)
              EXPECT_GT(white, 10);
              // "Select &All": some row under the text has ink under the A and
              // none under the other letters.
-             PangoLayout* layout = winsys::make_layout("Select All");
+             PangoLayout* layout = winsys::make_layout("Select All", 1.0);
              PangoRectangle a;
              pango_layout_index_to_pos(layout, 7, &a);
              g_object_unref(layout);

@@ -9,3 +9,8 @@ target_link_libraries(program_run PUBLIC headless_session)
 add_executable(program_test ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp)
 target_link_libraries(program_test PRIVATE velmora_program program_run framework GTest::gtest_main)
 gtest_discover_tests(program_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+
+# The program at device scales: its layout in logical pixels, drawn crisp.
+add_executable(scale_test ${CMAKE_CURRENT_LIST_DIR}/scale_test.cpp)
+target_link_libraries(scale_test PRIVATE velmora_program program_run framework GTest::gtest_main)
+gtest_discover_tests(scale_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")

@@ -6,11 +6,14 @@
 
 namespace testing_support {
 
-ProgramResult run_program(std::vector<Step> steps, std::vector<std::string> args,
-                          std::function<void()> before_start)
+namespace {
+
+ProgramResult run(double scale, std::vector<Step> steps, std::vector<std::string> args,
+                  std::function<void()> before_start)
 {
     ProgramResult result;
     auto display = std::make_unique<HeadlessDisplay>();
+    display->set_scale(scale);
     HeadlessDisplay* d = display.get();
     size_t next = 0;
     d->set_idle_handler([&] {
@@ -32,6 +35,19 @@ ProgramResult run_program(std::vector<Step> steps, std::vector<std::string> args
     result.exit_code = corda_main(static_cast<int>(args.size()), argv.data());
     result.stderr_text = ::testing::internal::GetCapturedStderr();
     return result;
+}
+
+} // namespace
+
+ProgramResult run_program(std::vector<Step> steps, std::vector<std::string> args,
+                          std::function<void()> before_start)
+{
+    return run(1.0, std::move(steps), std::move(args), std::move(before_start));
+}
+
+ProgramResult run_program_at_scale(double scale, std::vector<Step> steps)
+{
+    return run(scale, std::move(steps), {"velmora"}, {});
 }
 
 } // namespace testing_support

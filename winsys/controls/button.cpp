@@ -41,14 +41,14 @@ void paint(HWND hwnd, ButtonState const& b)
     draw_edge(cr, r, b.pressed ? Edge::pushed : Edge::raised);
 
     Window* w = find(hwnd);
-    PangoLayout* layout = make_layout(w->text);
+    PangoLayout* layout = make_layout(w->text, scale_of(hwnd));
     int tw = 0, th = 0;
     pango_layout_get_pixel_size(layout, &tw, &th);
     int shift = b.pressed ? 1 : 0;
     COLORREF colour =
         IsWindowEnabled(hwnd) ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT);
     cairo_save(cr);
-    cairo_rectangle(cr, 2, 2, r.width() - 4, r.height() - 4);
+    snapped_rectangle(cr, 2, 2, r.width() - 4, r.height() - 4);
     cairo_clip(cr);
     show_layout(cr, layout, (r.width() - tw) / 2 + shift, (r.height() - th) / 2 + shift, colour);
     cairo_restore(cr);

@@ -26,16 +26,16 @@ constexpr size_t cluster_lookahead = 256;
 // with the square of its length: a letter under thousands of accents is cut.
 constexpr int max_cluster_chars = 32;
 
-PangoLayout* line_layout(std::string const& text)
+PangoLayout* line_layout(std::string const& text, double scale)
 {
-    PangoLayout* layout = make_layout(text);
+    PangoLayout* layout = make_layout(text, scale);
     pango_layout_set_single_paragraph_mode(layout, TRUE);
     return layout;
 }
 
-int width_of(std::string const& text)
+int width_of(std::string const& text, double scale)
 {
-    PangoLayout* layout = line_layout(text);
+    PangoLayout* layout = line_layout(text, scale);
     PangoRectangle logical;
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
     g_object_unref(layout);
@@ -44,7 +44,7 @@ int width_of(std::string const& text)
 
 } // namespace
 
-EditLayout::EditLayout(std::string const& text) : m_text(text)
+EditLayout::EditLayout(std::string const& text, double scale) : m_text(text), m_scale(scale)
 {
     rebuild();
 }
@@ -61,8 +61,16 @@ void EditLayout::rebuild()
 {
     if (m_layout)
         g_object_unref(m_layout);
-    m_layout = line_layout(m_text);
+    m_layout = line_layout(m_text, m_scale);
     show_preedit({}, 0);
+}
+
+void EditLayout::set_scale(double scale)
+{
+    if (scale == m_scale)
+        return;
+    m_scale = scale;
+    rebuild();
 }
 
 void EditLayout::show_preedit(std::string const& preedit, size_t at)
@@ -73,7 +81,7 @@ void EditLayout::show_preedit(std::string const& preedit, size_t at)
     if (preedit.empty())
         return;
     at = std::min(at, m_text.size());
-    m_shown = line_layout(m_text.substr(0, at) + preedit + m_text.substr(at));
+    m_shown = line_layout(m_text.substr(0, at) + preedit + m_text.substr(at), m_scale);
     PangoAttrList* attrs = pango_attr_list_new();
     PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
     underline->start_index = static_cast<guint>(at);
@@ -230,6 +238,14 @@ int EditLayout::shown_x_of(size_t index) const
     return PANGO_PIXELS(strong.x);
 }
 
+double EditLayout::exact_x_of(size_t index, bool in_shown) const
+{
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(in_shown ? shown() : m_layout, static_cast<int>(index), &strong,
+                                nullptr);
+    return static_cast<double>(strong.x) / PANGO_SCALE;
+}
+
 // Drops the characters of a cluster beyond max_cluster_chars.
 void EditLayout::limit_clusters(std::string& text)
 {
@@ -254,14 +270,14 @@ void EditLayout::limit_clusters(std::string& text)
 }
 
 size_t EditLayout::fit(std::string const& before, std::string const& insert,
-                       std::string const& after, int room)
+                       std::string const& after, int room, double scale)
 {
     if (insert.empty())
         return 0;
     std::string candidate;
     auto fits = [&](size_t n) {
         candidate.assign(before).append(insert, 0, n).append(after);
-        return width_of(candidate) <= room;
+        return width_of(candidate, scale) <= room;
     };
     if (insert.size() <= small_insert && fits(insert.size()))
         return insert.size();

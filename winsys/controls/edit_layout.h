@@ -1,7 +1,8 @@
 // The edit box's text as pango lays it out on one line: positions and
 // hit-testing, cluster and word boundaries, and the width limit's measuring.
 // x is measured from the text's origin (the view adds its margin). It reads
-// the text it was made with and must be rebuilt whenever that changes.
+// the text it was made with and must be rebuilt whenever that changes; it is
+// laid out for its window's scale, and again when that changes.
 #pragma once
 
 #include <pango/pango.h>
@@ -14,13 +15,16 @@ namespace winsys {
 
 class EditLayout {
 public:
-    explicit EditLayout(std::string const& text);
+    EditLayout(std::string const& text, double scale);
     ~EditLayout();
     EditLayout(EditLayout const&) = delete;
     EditLayout& operator=(EditLayout const&) = delete;
 
     // The text changed. What was shown of a preedit goes until show_preedit.
     void rebuild();
+    // The window's scale changed: the text is laid out again for it.
+    void set_scale(double);
+    double scale() const { return m_scale; }
     // What an input method is composing, shown at byte `at` of the text,
     // underlined; an empty preedit shows the text alone.
     void show_preedit(std::string const& preedit, size_t at);
@@ -43,13 +47,16 @@ public:
     size_t char_at(int x) const;  // the character under x
     int x_of(size_t index) const;
     int shown_x_of(size_t index) const; // the same in what is shown, preedit included
+    // The same to a fraction of a logical pixel: where the glyphs' device
+    // pixels meet, which is where the caret is drawn.
+    double exact_x_of(size_t index, bool shown) const;
 
     // Measuring, for the width limit.
     static void limit_clusters(std::string& text);
     // How many bytes of insert fit between before and after within room
     // pixels, cut at a cluster boundary.
     static size_t fit(std::string const& before, std::string const& insert,
-                      std::string const& after, int room);
+                      std::string const& after, int room, double scale);
 
 private:
     const PangoLogAttr* log_attrs(int& n) const;
@@ -57,6 +64,7 @@ private:
     size_t index_of(long offset) const;
 
     std::string const& m_text;
+    double m_scale;
     PangoLayout* m_layout = nullptr;
     PangoLayout* m_shown = nullptr; // with the preedit in it, while there is one
 };

@@ -39,7 +39,7 @@ void announce(HWND hwnd, EditModel::Outcome outcome)
 } // namespace
 
 EditView::EditView(HWND hwnd, std::string& text)
-    : m_hwnd(hwnd), m_layout(text), m_model(text, *this)
+    : m_hwnd(hwnd), m_layout(text, scale_of(hwnd)), m_model(text, *this)
 {
     m_model.add_listener(this);
 }
@@ -60,7 +60,7 @@ void EditView::limit_clusters(std::string& insert) const
 size_t EditView::fit(std::string const& before, std::string const& insert,
                      std::string const& after) const
 {
-    return EditLayout::fit(before, insert, after, formatting_rect().width());
+    return EditLayout::fit(before, insert, after, formatting_rect().width(), m_layout.scale());
 }
 
 void EditView::text_changed(TextChange const&)
@@ -109,7 +109,7 @@ RECT EditView::character_box(size_t index) const
     int x0 = margin + m_layout.x_of(index);
     int x1 = margin + m_layout.x_of(end);
     int top = text_top();
-    return {std::min(x0, x1), top, std::max(x0, x1), top + line_height()};
+    return {std::min(x0, x1), top, std::max(x0, x1), top + line_height(m_layout.scale())};
 }
 
 size_t EditView::index_at_point(POINT p) const
@@ -126,7 +126,7 @@ int EditView::text_top() const
 {
     RECT r;
     GetClientRect(m_hwnd, &r);
-    return std::max(0, (r.height() - line_height()) / 2);
+    return std::max(0, (r.height() - line_height(m_layout.scale())) / 2);
 }
 
 int EditView::caret_x() const
@@ -140,8 +140,28 @@ void EditView::update_caret()
 {
     if (!m_preedit.empty() || m_layout.showing_preedit())
         m_layout.show_preedit(m_preedit, m_model.caret());
-    if (m_focused)
-        SetCaretPos(std::min(caret_x(), static_cast<int>(formatting_rect().right)), text_top());
+    if (!m_focused)
+        return;
+    int x = caret_x();
+    int right = formatting_rect().right;
+    SetCaretPos(std::min(x, right), text_top());
+    if (x < right) {
+        bool shown = m_layout.showing_preedit();
+        size_t index = shown ? m_model.caret() + m_preedit_caret : m_model.caret();
+        set_caret_exact_x(m_hwnd, margin, m_layout.exact_x_of(index, shown));
+    }
+}
+
+void EditView::rescaled()
+{
+    m_layout.set_scale(scale_of(m_hwnd));
+    if (m_focused) {
+        // The line's height in logical pixels may differ at the new scale.
+        CreateCaret(m_hwnd, 1, line_height(m_layout.scale()));
+        update_caret();
+        ShowCaret(m_hwnd);
+    }
+    InvalidateRect(m_hwnd, nullptr, FALSE);
 }
 
 // ---- Caret and selection ----
@@ -320,7 +340,7 @@ void EditView::context_menu(LPARAM lp)
         // From the keyboard: just below the caret.
         p = {std::min(margin + m_layout.x_of(m_model.caret()),
                       static_cast<int>(formatting_rect().right)),
-             text_top() + line_height()};
+             text_top() + line_height(m_layout.scale())};
         ClientToScreen(m_hwnd, &p);
     }
     bool selected = m_model.has_selection();
@@ -474,7 +494,7 @@ bool EditView::take_focus()
 void EditView::on_set_focus()
 {
     m_focused = true;
-    CreateCaret(m_hwnd, 1, line_height());
+    CreateCaret(m_hwnd, 1, line_height(m_layout.scale()));
     update_caret();
     ShowCaret(m_hwnd);
     if (m_model.has_selection())
@@ -629,9 +649,10 @@ void EditView::paint_selection(cairo_t* cr, RECT const& client, int top)
     pango_layout_line_get_x_ranges(line, static_cast<int>(a), static_cast<int>(b), &ranges, &n);
     cairo_save(cr);
     for (int i = 0; i < n; ++i) {
-        int x0 = margin + PANGO_PIXELS(ranges[2 * i]);
-        int x1 = margin + PANGO_PIXELS(ranges[2 * i + 1]);
-        cairo_rectangle(cr, x0, top, x1 - x0, line_height());
+        // Where the glyphs' device pixels meet, as the caret.
+        double x0 = margin + static_cast<double>(ranges[2 * i]) / PANGO_SCALE;
+        double x1 = margin + static_cast<double>(ranges[2 * i + 1]) / PANGO_SCALE;
+        snapped_rectangle(cr, x0, top, x1 - x0, line_height(m_layout.scale()));
     }
     g_free(ranges);
     cairo_clip(cr);

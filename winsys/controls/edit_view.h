@@ -45,6 +45,8 @@ public:
     void on_text_commit(LPARAM text);
     void on_clipboard_text(WPARAM, LPARAM);
     void update_caret();
+    // The top-level's scale changed.
+    void rescaled();
 
     void copy();
     void cut();

@@ -38,14 +38,15 @@ LRESULT static_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         FillRect(cr, &r, brush);
         Window* w = find(hwnd);
         if (w && !w->text.empty()) {
-            PangoLayout* layout = make_layout(w->text);
+            double scale = scale_of(hwnd);
+            PangoLayout* layout = make_layout(w->text, scale);
             pango_layout_set_width(layout, std::max(1, r.width() - 2 * text_margin) * PANGO_SCALE);
             pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
             int tw = 0, th = 0;
             pango_layout_get_pixel_size(layout, &tw, &th);
             // One line sits where the edit box puts its line; more start at the top.
-            int y = std::max(0, (r.height() - line_height()) / 2);
-            if (th > line_height())
+            int y = std::max(0, (r.height() - line_height(scale)) / 2);
+            if (th > line_height(scale))
                 y = std::max(0, std::min(y, r.height() - th));
             COLORREF colour =
                 IsWindowEnabled(hwnd) ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT);

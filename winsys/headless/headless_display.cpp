@@ -11,16 +11,21 @@
 #include <utility>
 
 #include "winsys/constants.h"
+#include "winsys/display_scale.h"
 #include "winsys/text_codec.h"
 
 namespace winsys {
 
 namespace {
 
-cairo_surface_t* make_surface(IRect r)
+// The back buffer of a content rectangle: its device pixels, drawn in logical ones.
+cairo_surface_t* make_surface(IRect r, double scale)
 {
-    return cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, r.width()),
-                                      std::max(1, r.height()));
+    IRect device = rect_to_device(r, scale);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, device.width()),
+                                                    std::max(1, device.height()));
+    cairo_surface_set_device_scale(s, scale, scale);
+    return s;
 }
 
 } // namespace
@@ -28,6 +33,8 @@ cairo_surface_t* make_surface(IRect r)
 std::unique_ptr<Display> make_headless_display(std::string& reason)
 {
     auto display = std::make_unique<HeadlessDisplay>();
+    if (std::optional<double> scale = scale_from_environment())
+        display->set_scale(*scale);
     if (int error = display->wake_error()) {
         reason = "cannot create an eventfd: " + std::string(std::strerror(error));
         return nullptr;
@@ -87,7 +94,7 @@ void HeadlessDisplay::send_configure(TopLevelId id, TopLevel& t)
         t.content.bottom = t.content.top;
     // A new size gets a new buffer with the old pixels in its corner, as a
     // real window keeps them until the next paint.
-    cairo_surface_t* fresh = make_surface(t.content);
+    cairo_surface_t* fresh = make_surface(t.content, m_scale);
     if (t.surface) {
         cairo_t* cr = cairo_create(fresh);
         cairo_set_source_surface(cr, t.surface, 0, 0);
@@ -99,7 +106,19 @@ void HeadlessDisplay::send_configure(TopLevelId id, TopLevel& t)
     WindowState state = t.minimized   ? WindowState::minimized
                         : t.maximized ? WindowState::maximized
                                       : WindowState::normal;
-    push(DisplayEvent::configure(id, t.outer, t.content, state, 1.0));
+    push(DisplayEvent::configure(id, t.outer, t.content, state, m_scale));
+}
+
+void HeadlessDisplay::set_scale(double scale)
+{
+    scale = clamp_scale(scale);
+    if (scale == m_scale)
+        return;
+    m_scale = scale;
+    note("scale " + std::to_string(scale));
+    for (auto& [id, t] : m_tops)
+        if (!t.destroyed)
+            send_configure(id, t);
 }
 
 TopLevelId HeadlessDisplay::create_top_level(TopLevelSpec const& request)
@@ -533,7 +552,12 @@ void HeadlessDisplay::deactivate(TopLevelId id)
 
 cairo_surface_t* HeadlessDisplay::screenshot() const
 {
-    cairo_surface_t* screen = cairo_image_surface_create(CAIRO_FORMAT_RGB24, m_width, m_height);
+    IRect device = rect_to_device(screen_area(), m_scale);
+    cairo_surface_t* screen =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, device.width(), device.height());
+    // The decorations are drawn in logical pixels, the back buffers copied
+    // pixel for pixel to where their content is on the device.
+    cairo_surface_set_device_scale(screen, m_scale, m_scale);
     cairo_t* cr = cairo_create(screen);
     cairo_set_source_rgb(cr, 58 / 255.0, 110 / 255.0, 165 / 255.0);
     cairo_paint(cr);
@@ -570,9 +594,10 @@ cairo_surface_t* HeadlessDisplay::screenshot() const
                 pango_font_description_free(font);
                 g_object_unref(layout);
             }
-            cairo_set_source_surface(cr, t.surface, t.content.left, t.content.top);
-            cairo_rectangle(cr, t.content.left, t.content.top, t.content.width(),
-                            t.content.height());
+            IRect at = rect_to_device(t.content, m_scale);
+            double x = at.left / m_scale, y = at.top / m_scale;
+            cairo_set_source_surface(cr, t.surface, x, y);
+            cairo_rectangle(cr, x, y, at.width() / m_scale, at.height() / m_scale);
             cairo_fill(cr);
         }
     cairo_destroy(cr);
@@ -590,9 +615,12 @@ bool HeadlessDisplay::write_png(std::string const& path) const
 
 std::uint32_t HeadlessDisplay::pixel(int x, int y) const
 {
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
-        return 0;
     cairo_surface_t* s = screenshot();
+    if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) ||
+        y >= cairo_image_surface_get_height(s)) {
+        cairo_surface_destroy(s);
+        return 0;
+    }
     auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
     std::uint32_t v = reinterpret_cast<std::uint32_t*>(row)[x] & 0xffffff;
     cairo_surface_destroy(s);

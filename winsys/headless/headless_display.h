@@ -4,7 +4,9 @@
 // window manager, and like openbox where it matters: decorations around each
 // top-level, activation on showing, maximising to the screen, an iconified
 // window coming back maximised if it was, and the focus passing to the
-// window that had it before. Its clock is virtual: waiting with a deadline
+// window that had it before. It has a scale (1 unless set), at which its
+// back buffers and its screenshots are drawn; everything else it says is in
+// logical pixels, as every display's. Its clock is virtual: waiting with a deadline
 // moves time forward at once, so timers are exact and tests never sleep.
 // Watched file descriptors and wake() are real: what is ready comes before
 // time moves, and with nothing else to wait for it sleeps in poll() on them.
@@ -115,6 +117,10 @@ public:
     void lose_connection();
     void advance(std::chrono::milliseconds);
     void set_caret_blink_time(std::chrono::milliseconds t) { m_blink = t; }
+    // Device pixels per logical pixel, as a desktop changing its scale: each
+    // top-level keeps its logical geometry and is configured at the new scale.
+    void set_scale(double);
+    double scale() const { return m_scale; }
     // As a desktop changing its settings while the program runs.
     void set_desktop_settings(DesktopSettings settings)
     {
@@ -157,10 +163,10 @@ public:
     // How often the window system slept until a deadline (each one a wake-up).
     int timeouts() const { return m_timeouts; }
 
-    // The screen as the user would see it.
+    // The screen as the user would see it, in device pixels.
     cairo_surface_t* screenshot() const; // caller destroys
     bool write_png(std::string const& path) const;
-    std::uint32_t pixel(int x, int y) const; // 0xRRGGBB
+    std::uint32_t pixel(int x, int y) const; // 0xRRGGBB, at a device pixel
 
 private:
     TopLevel* find(TopLevelId);
@@ -195,6 +201,7 @@ private:
     TimePoint m_now;
     std::chrono::milliseconds m_blink{1200};
     DesktopSettings m_settings;
+    double m_scale = 1.0;
     std::uint32_t m_time = 1;
     bool m_gone = false;
     enum class Owner { nobody, us, another_client };

@@ -4,7 +4,8 @@
 // used. Xlib matches each reply against every pending request, so the cost
 // of a batch grows with its square. Names that depend on the screen number
 // (the window manager's and the settings manager's selections) are interned
-// with their batch.
+// with the first: whether a settings manager runs decides the scale, which
+// the first window needs.
 #pragma once
 
 #include "winsys/x11/x11_xlib.h"
@@ -62,12 +63,12 @@ struct X11Atoms {
     WINSYS_X11_SELECTION_ATOMS(WINSYS_X11_ATOM_MEMBER)
 #undef WINSYS_X11_ATOM_MEMBER
     Atom WM_S = None;        // WM_Sn: owned by the window manager of our screen
-    Atom XSETTINGS_S = None; // _XSETTINGS_Sn: owned by the settings manager (second batch)
+    Atom XSETTINGS_S = None; // _XSETTINGS_Sn: owned by the settings manager
 
     // The window batch, one XInternAtoms call. False when the server failed us.
     bool intern(::Display*, int screen);
     // The selection batch, once; later calls do nothing.
-    void intern_selection_atoms(::Display*, int screen);
+    void intern_selection_atoms(::Display*);
 
 private:
     bool m_selection_atoms = false;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "winsys/x11/x11_clipboard.h"
 #include "winsys/x11/x11_keyboard.h"
 #include "winsys/x11/x11_property.h"
+#include "winsys/x11/x11_resources.h"
 #include "winsys/x11/x11_settings.h"
 #include "winsys/x11/x11_window.h"
 
@@ -105,16 +107,37 @@ void ignore_sigpipe()
 // cursor that is asked for: linked in, it would cost every start-up its
 // loading and relocation, and many windows are closed before the pointer
 // ever enters them. Without it, the core cursor font serves.
-using ThemeCursorLoader = unsigned long (*)(::Display*, char const*);
+struct ThemeCursors {
+    unsigned long (*load)(::Display*, char const*) = nullptr;
+    int (*get_default_size)(::Display*) = nullptr;
+    int (*set_default_size)(::Display*, int) = nullptr;
+};
 
-ThemeCursorLoader theme_cursor_loader()
+ThemeCursors const& theme_cursors()
 {
-    static ThemeCursorLoader loader = [] {
-        void* lib = dlopen("libXcursor.so.1", RTLD_LAZY | RTLD_LOCAL);
-        return lib ? reinterpret_cast<ThemeCursorLoader>(dlsym(lib, "XcursorLibraryLoadCursor"))
-                   : nullptr;
+    static ThemeCursors const cursors = [] {
+        ThemeCursors c;
+        if (void* lib = dlopen("libXcursor.so.1", RTLD_LAZY | RTLD_LOCAL)) {
+            c.load = reinterpret_cast<decltype(c.load)>(dlsym(lib, "XcursorLibraryLoadCursor"));
+            c.get_default_size =
+                reinterpret_cast<decltype(c.get_default_size)>(dlsym(lib, "XcursorGetDefaultSize"));
+            c.set_default_size =
+                reinterpret_cast<decltype(c.set_default_size)>(dlsym(lib, "XcursorSetDefaultSize"));
+        }
+        return c;
     }();
-    return loader;
+    return cursors;
+}
+
+// A number from a setting, or nothing if it is not one.
+std::optional<double> number(std::string const& text)
+{
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(text.c_str(), &end);
+    if (errno || end == text.c_str() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
 }
 
 } // namespace
@@ -176,6 +199,9 @@ bool X11Display::init(std::string& error)
     if (const char* id = std::getenv("DESKTOP_STARTUP_ID"); id && *id)
         m_startup_id = id;
     learn_window_manager();
+    m_resources = std::make_unique<X11Resources>(m_dpy);
+    m_coordinates.set_scale(desktop_scale());
+    m_scale_known = true;
     m_keyboard = std::make_unique<X11Keyboard>(*this);
     m_clipboard = std::make_unique<X11Clipboard>(*this);
     return !lost();
@@ -192,6 +218,7 @@ X11Display::~X11Display()
     m_keyboard.reset();
     m_windows.clear();
     m_settings.reset();
+    m_resources.reset();
     if (!lost())
         for (unsigned long c : m_cursors)
             if (c)
@@ -227,7 +254,7 @@ void X11Display::mark_lost()
 void X11Display::need_selection_atoms()
 {
     if (!lost())
-        m_atoms->intern_selection_atoms(m_dpy, m_screen);
+        m_atoms->intern_selection_atoms(m_dpy);
 }
 
 void X11Display::learn_window_manager()
@@ -370,16 +397,82 @@ unsigned long X11Display::net_active_window()
     return m_net_active_window;
 }
 
+double X11Display::desktop_scale()
+{
+    if (std::optional<double> s = scale_from_environment()) {
+        m_scale_from_environment = true;
+        return *s;
+    }
+    // XSETTINGS: Xft/DPI is 1024 times the dots per inch; -1 means the
+    // manager has no opinion. Asking whether a manager runs is one round
+    // trip; its settings are read only if one does.
+    if (m_settings || (!lost() && XGetSelectionOwner(m_dpy, m_atoms->XSETTINGS_S) != None)) {
+        ensure_settings();
+        if (std::optional<int> dpi = m_settings->integer("Xft/DPI"); dpi && *dpi > 0)
+            return clamp_scale(*dpi / (96.0 * 1024));
+    }
+    if (std::optional<std::string> dpi = m_resources->get("Xft.dpi", "Xft.Dpi"))
+        if (std::optional<double> v = number(*dpi); v && *v > 0)
+            return clamp_scale(*v / 96.0);
+    return 1.0;
+}
+
+void X11Display::settings_refreshed()
+{
+    if (m_scale_from_environment || !m_scale_known)
+        return; // the first reading is desktop_scale's own
+    double scale = desktop_scale();
+    if (scale != m_coordinates.scale())
+        rescale(scale);
+}
+
+void X11Display::rescale(double scale)
+{
+    m_coordinates.set_scale(scale);
+    // Cursors are loaded again at the new size when next wanted; a window
+    // keeps the one it has until then.
+    for (unsigned long& c : m_cursors) {
+        if (c && !lost())
+            XFreeCursor(m_dpy, c);
+        c = 0;
+    }
+    for (auto& [id, w] : m_windows)
+        if (w->valid())
+            w->rescale();
+}
+
+void X11Display::set_cursor_size()
+{
+    // Xcursor's own size comes from XCURSOR_SIZE, the Xcursor.size resource,
+    // or Xft.dpi, any of which already says what the user wants; else from
+    // the screen's size, and then it follows the scale.
+    ThemeCursors const& xc = theme_cursors();
+    if (!xc.get_default_size || !xc.set_default_size)
+        return;
+    int& base = m_cursor_base_size;
+    if (!base) {
+        char const* env = std::getenv("XCURSOR_SIZE");
+        bool said = (env && *env) || m_resources->get("Xcursor.size", "Xcursor.Size") ||
+                    m_resources->get("Xft.dpi", "Xft.Dpi");
+        base = said ? -1 : xc.get_default_size(m_dpy);
+    }
+    if (base > 0)
+        xc.set_default_size(m_dpy, static_cast<int>(std::lround(base * m_coordinates.scale())));
+}
+
 unsigned long X11Display::cursor(CursorShape shape)
 {
     int index = shape == CursorShape::ibeam ? 1 : 0;
     if (!m_cursors[index]) {
         // The theme's names first, then the freedesktop ones.
         char const* names[2][2] = {{"left_ptr", "default"}, {"xterm", "text"}};
-        if (ThemeCursorLoader load = theme_cursor_loader())
+        ThemeCursors const& xc = theme_cursors();
+        if (xc.load) {
+            set_cursor_size();
             for (char const* n : names[index])
                 if (!m_cursors[index])
-                    m_cursors[index] = load(m_dpy, n);
+                    m_cursors[index] = xc.load(m_dpy, n);
+        }
         if (!m_cursors[index])
             m_cursors[index] = XCreateFontCursor(m_dpy, index ? XC_xterm : XC_left_ptr);
     }
@@ -416,7 +509,7 @@ void X11Display::grab_pointer(TopLevelId id, bool grab)
 void X11Display::set_text_input(TopLevelId id, IRect caret, bool active)
 {
     if (X11Window* w = window(id); w && !lost())
-        m_keyboard->set_text_input(w->xid(), caret, active);
+        m_keyboard->set_text_input(w->xid(), m_coordinates.content_to_device(caret), active);
 }
 
 _cairo* X11Display::begin_paint(TopLevelId id)
@@ -432,7 +525,7 @@ void X11Display::end_paint(TopLevelId id, IRect const& dirty)
     X11Window* w = window(id);
     if (!w || lost())
         return;
-    w->surface().end(dirty);
+    w->surface().end(m_coordinates.content_to_device(dirty));
 }
 
 void X11Display::set_selection(Selection which, std::string utf8, std::uint32_t timestamp)
@@ -463,7 +556,8 @@ void X11Display::ensure_settings() const
 IRect X11Display::screen_area() const
 {
     // Xlib's record of the screen: no request.
-    return {0, 0, DisplayWidth(m_dpy, m_screen), DisplayHeight(m_dpy, m_screen)};
+    return m_coordinates.screen_area_to_logical(
+        {0, 0, DisplayWidth(m_dpy, m_screen), DisplayHeight(m_dpy, m_screen)});
 }
 
 std::chrono::milliseconds X11Display::caret_blink_time() const

@@ -3,7 +3,10 @@
 // the watched file descriptors (winsys/poller.h). Everything the server says is turned into
 // DisplayEvents here; the window system never sees an X event. Work the first paint does not need
 // (the keyboard's locale and input method, desktop settings, cursors) waits
-// until something first needs it. Start reading at wait_event().
+// until something first needs it; only the scale is learnt before the first
+// window, from a settings manager if one runs (one round trip to ask). The
+// server's device pixels become logical ones in X11Coordinates. Start
+// reading at wait_event().
 #pragma once
 
 #include <deque>
@@ -15,6 +18,7 @@
 
 #include "winsys/display.h"
 #include "winsys/poller.h"
+#include "winsys/x11/x11_coordinates.h"
 
 struct _XDisplay;
 union _XEvent;
@@ -30,6 +34,7 @@ class X11Window;
 class X11Keyboard;
 class X11Clipboard;
 class X11Settings;
+class X11Resources;
 
 // What we know of the window manager, learnt once when the connection opens.
 struct X11WindowManager {
@@ -99,8 +104,13 @@ public:
     // A top-level whose X window is still there; null for one destroyed.
     X11Window* window(TopLevelId) const;
     X11Window* window_of(unsigned long xid) const;
-    // The theme's cursor for a shape, loaded when first wanted.
+    // The theme's cursor for a shape, loaded when first wanted, at a size
+    // that follows the scale.
     unsigned long cursor(CursorShape);
+    // Between the server's device pixels and the window system's logical ones.
+    X11Coordinates const& coordinates() const { return m_coordinates; }
+    // The settings manager's settings were read again: the scale may have changed.
+    void settings_refreshed();
     // Whether an X resource is one of ours that is still alive (the error
     // handler needs to tell our mistakes from other clients' windows vanishing).
     bool owns_live_resource(unsigned long xid) const;
@@ -120,6 +130,12 @@ private:
     void handle_client_message(_XEvent&, X11Window*);
     void handle_pointer(_XEvent&, X11Window*);
     void ensure_settings() const;
+    // The desktop's scale: WINSYS_SCALE, else XSETTINGS Xft/DPI, else the
+    // Xft.dpi resource, else 1.
+    double desktop_scale();
+    // Every top-level keeps its logical geometry at the new scale.
+    void rescale(double);
+    void set_cursor_size();
     void abandon_all();
     void mark_lost();
 
@@ -139,6 +155,11 @@ private:
     std::unique_ptr<X11Clipboard> m_clipboard;
     mutable std::unique_ptr<X11Settings> m_settings; // read when first asked
     unsigned long m_cursors[2] = {0, 0};
+    X11Coordinates m_coordinates;
+    std::unique_ptr<X11Resources> m_resources;
+    bool m_scale_from_environment = false; // WINSYS_SCALE: the desktop's changes do not count
+    bool m_scale_known = false;
+    int m_cursor_base_size = 0; // Xcursor's size at scale 1; -1: the user's, left alone
     unsigned long m_net_active_window = 0;
     std::uint32_t m_last_time = 0;
     std::string m_startup_id;

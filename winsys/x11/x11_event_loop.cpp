@@ -152,7 +152,7 @@ void X11Display::put_back_exposures()
         X11Window* w = window(id);
         if (!w || !w->valid() || w->surface().expose(r))
             continue;
-        push(DisplayEvent::expose(id, r));
+        push(DisplayEvent::expose(id, m_coordinates.content_to_logical(r)));
     }
     m_exposed.clear();
 }
@@ -308,6 +308,9 @@ void X11Display::handle_client_message(XEvent& ev, X11Window* w)
 
 void X11Display::handle_pointer(XEvent& ev, X11Window* w)
 {
+    // Pointer positions are in the window's device pixels.
+    auto logical_x = [this](int x) { return m_coordinates.content_point_to_logical(x); };
+    auto logical_y = logical_x;
     switch (ev.type) {
     case ButtonPress:
     case ButtonRelease: {
@@ -316,13 +319,13 @@ void X11Display::handle_pointer(XEvent& ev, X11Window* w)
         unsigned mods = m_keyboard->modifiers(b.state);
         if (b.button >= 1 && b.button <= 3) {
             EventKind kind = ev.type == ButtonPress ? EventKind::mouse_down : EventKind::mouse_up;
-            push(DisplayEvent::mouse(kind, w->id(), b.x, b.y, static_cast<int>(b.button), mods,
-                                     time));
+            push(DisplayEvent::mouse(kind, w->id(), logical_x(b.x), logical_y(b.y),
+                                     static_cast<int>(b.button), mods, time));
         } else if ((b.button == 4 || b.button == 5) && ev.type == ButtonPress) {
             // The core protocol's wheel: a press of button 4 (away from the
             // user) or 5 (towards) for each notch; the release says nothing.
             int delta = b.button == 4 ? wheel_notch : -wheel_notch;
-            push(DisplayEvent::wheel(w->id(), b.x, b.y, delta, mods, time));
+            push(DisplayEvent::wheel(w->id(), logical_x(b.x), logical_y(b.y), delta, mods, time));
         }
         // Horizontal wheel and extra buttons: nothing uses them.
         break;
@@ -338,7 +341,7 @@ void X11Display::handle_pointer(XEvent& ev, X11Window* w)
         }
         XMotionEvent const& m = ev.xmotion;
         m_last_time = static_cast<std::uint32_t>(m.time);
-        push(DisplayEvent::mouse(EventKind::mouse_move, w->id(), m.x, m.y, 0,
+        push(DisplayEvent::mouse(EventKind::mouse_move, w->id(), logical_x(m.x), logical_y(m.y), 0,
                                  m_keyboard->modifiers(m.state), m_last_time));
         break;
     }
@@ -349,7 +352,8 @@ void X11Display::handle_pointer(XEvent& ev, X11Window* w)
         if (ev.type == LeaveNotify && c.mode != NotifyNormal)
             return;
         EventKind kind = ev.type == EnterNotify ? EventKind::mouse_move : EventKind::mouse_leave;
-        push(DisplayEvent::mouse(kind, w->id(), c.x, c.y, 0, m_keyboard->modifiers(c.state),
+        push(DisplayEvent::mouse(kind, w->id(), logical_x(c.x), logical_y(c.y), 0,
+                                 m_keyboard->modifiers(c.state),
                                  static_cast<std::uint32_t>(c.time)));
         break;
     }

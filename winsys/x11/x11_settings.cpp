@@ -173,17 +173,23 @@ void X11Settings::handle(XEvent const& ev)
     switch (ev.type) {
     case ClientMessage:
         if (ev.xclient.message_type == at.MANAGER && ev.xclient.format == 32 &&
-            static_cast<Atom>(ev.xclient.data.l[1]) == at.XSETTINGS_S)
+            static_cast<Atom>(ev.xclient.data.l[1]) == at.XSETTINGS_S) {
             refresh();
+            m_display.settings_refreshed();
+        }
         break;
     case PropertyNotify:
-        if (m_owner && ev.xproperty.window == m_owner && ev.xproperty.atom == at.XSETTINGS_SETTINGS)
+        if (m_owner && ev.xproperty.window == m_owner &&
+            ev.xproperty.atom == at.XSETTINGS_SETTINGS) {
             refresh();
+            m_display.settings_refreshed();
+        }
         break;
     case DestroyNotify:
         if (m_owner && ev.xdestroywindow.window == m_owner) {
             m_owner = None;
             m_integers.clear(); // back to the defaults until another manager comes
+            m_display.settings_refreshed();
         }
         break;
     default:

@@ -1,7 +1,7 @@
 // The desktop's settings as an XSETTINGS manager publishes them (the
 // _XSETTINGS_SETTINGS property on the owner of _XSETTINGS_Sn): the caret's
-// blink and the double-click time. Followed while the program runs: a new
-// manager, a changed property, a manager that quits.
+// blink, the double-click time and the desktop's dots per inch (the scale). Followed while the
+// program runs: a new manager, a changed property, a manager that quits.
 #pragma once
 
 #include "winsys/x11/x11_xlib.h"

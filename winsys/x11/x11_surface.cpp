@@ -65,6 +65,14 @@ void X11Surface::create(int width, int height)
         XFreePixmap(m_dpy, m_pixmap);
     m_pixmap = pixmap;
     m_surface = cairo_xlib_surface_create(m_dpy, m_pixmap, m_visual, width, height);
+    cairo_surface_set_device_scale(m_surface, m_scale, m_scale);
+}
+
+void X11Surface::set_scale(double scale)
+{
+    m_scale = scale;
+    if (m_surface)
+        cairo_surface_set_device_scale(m_surface, scale, scale);
 }
 
 void X11Surface::resize(int width, int height)

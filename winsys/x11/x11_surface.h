@@ -19,7 +19,9 @@ public:
     X11Surface(X11Surface const&) = delete;
     X11Surface& operator=(X11Surface const&) = delete;
 
-    // A new size; the pixels that fit stay where they are.
+    // Device pixels per logical pixel: the contexts of begin() draw in logical ones.
+    void set_scale(double);
+    // A new size in device pixels; the pixels that fit stay where they are.
     void resize(int width, int height);
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -27,8 +29,8 @@ public:
     // A fresh context on the back buffer for one paint, and its end.
     cairo_t* begin();
     void end(IRect const& dirty);
-    // Puts r (window coordinates) back on the screen from the back buffer.
-    // False when nothing has been painted yet, so the window system must paint.
+    // dirty and r are in device pixels. Puts r (window coordinates) back on the screen from the
+    // back buffer. False when nothing has been painted yet, so the window system must paint.
     bool expose(IRect const& r);
     // Drops the X resources without touching the server (the connection is gone).
     void abandon();
@@ -47,6 +49,7 @@ private:
     cairo_t* m_cr = nullptr;
     int m_width = 0;
     int m_height = 0;
+    double m_scale = 1.0;
     bool m_painted = false;
 };
 

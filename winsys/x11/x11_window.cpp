@@ -46,7 +46,7 @@ std::string startup_quote(std::string const& v)
 
 X11Window::X11Window(X11Display& display, TopLevelId id, TopLevelSpec const& request)
     : m_display(display), m_dpy(display.dpy()), m_id(id), m_popup(request.popup),
-      m_wanted(request.outer)
+      m_wanted(display.coordinates().screen_to_device(request.outer))
 {
     X11WindowManager& wm = display.wm();
     if (!m_popup && wm.running)
@@ -78,6 +78,7 @@ X11Window::X11Window(X11Display& display, TopLevelId id, TopLevelSpec const& req
     remember_asked(c);
     m_parent = display.root();
     m_surface = std::make_unique<X11Surface>(m_dpy, m_xid, visual, depth);
+    m_surface->set_scale(display.coordinates().scale());
     m_surface->resize(c.width(), c.height());
     set_properties(request);
     if (!m_popup && wm.requests_frame_extents)
@@ -286,7 +287,7 @@ void X11Window::set_geometry(IRect outer)
         outer.right = outer.left + 1;
     if (outer.height() < 1)
         outer.bottom = outer.top + 1;
-    m_wanted = outer;
+    m_wanted = m_display.coordinates().screen_to_device(outer);
     m_geometry_ours = true;
     apply_geometry();
     report(true);
@@ -305,18 +306,39 @@ void X11Window::report(bool ours)
     // shown again, so only our own moves are reported until then.
     if (withdrawn() && !ours)
         return;
-    IRect outer{m_content.left - m_extents.left, m_content.top - m_extents.top,
-                m_content.right + m_extents.right, m_content.bottom + m_extents.bottom};
+    X11Coordinates const& at = m_display.coordinates();
+    IRect outer = at.screen_to_logical(
+        {m_content.left - m_extents.left, m_content.top - m_extents.top,
+         m_content.right + m_extents.right, m_content.bottom + m_extents.bottom});
+    IRect content = at.screen_to_logical(m_content);
     WindowState state = withdrawn()   ? m_reported_state
                         : m_iconic    ? WindowState::minimized
                         : m_maximized ? WindowState::maximized
                                       : WindowState::normal;
-    if (outer == m_reported_outer && m_content == m_reported_content && state == m_reported_state)
+    if (outer == m_reported_outer && content == m_reported_content && state == m_reported_state &&
+        at.scale() == m_reported_scale)
         return;
     m_reported_outer = outer;
-    m_reported_content = m_content;
+    m_reported_content = content;
     m_reported_state = state;
-    m_display.push(DisplayEvent::configure(m_id, outer, m_content, state, 1.0));
+    m_reported_scale = at.scale();
+    m_display.push(DisplayEvent::configure(m_id, outer, content, state, at.scale()));
+}
+
+void X11Window::rescale()
+{
+    // The same logical rectangle in the new device pixels, asked for at
+    // once and taken as granted until the server says otherwise; a
+    // maximised window keeps filling the work area.
+    m_surface->set_scale(m_display.coordinates().scale());
+    if (!m_maximized) {
+        m_wanted = m_display.coordinates().screen_to_device(m_reported_outer);
+        m_geometry_ours = true;
+        apply_geometry();
+        m_content = content_for(m_wanted);
+        m_surface->resize(m_content.width(), m_content.height());
+    }
+    report(true);
 }
 
 void X11Window::on_configure(XConfigureEvent const& ev)

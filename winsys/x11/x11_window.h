@@ -3,6 +3,8 @@
 // its show state, and its geometry. The window system thinks in outer
 // rectangles, decorations included; X windows are sized without them, so
 // this class keeps the window manager's frame extents and converts both ways.
+// It keeps every rectangle in the server's device pixels, and reports them
+// in logical ones (X11Coordinates).
 #pragma once
 
 #include "winsys/x11/x11_xlib.h"
@@ -54,6 +56,8 @@ public:
     void on_map(bool mapped);
     void on_property(XPropertyEvent const&);
     void on_focus(bool in);
+    // The display's scale changed: the window keeps its logical geometry.
+    void rescale();
     bool focused() const { return m_focused; }
 
 private:
@@ -99,6 +103,7 @@ private:
     IRect m_reported_outer{-1, -1, -1, -1};
     IRect m_reported_content{-1, -1, -1, -1};
     WindowState m_reported_state = WindowState::normal;
+    double m_reported_scale = 0; // the logical rectangles above are at this scale
 
     bool m_mapped = false;   // we asked for it to be shown (not withdrawn)
     bool m_viewable = false; // MapNotify seen

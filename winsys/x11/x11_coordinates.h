@@ -1,0 +1,31 @@
+// Where the server's device pixels meet the window system's logical ones.
+// Every coordinate that crosses the X11 display's boundary goes through one
+// of these: screen rectangles (window geometry, frames, the screen) and
+// points and parts of a top-level's content (pointer, exposures, the caret).
+#pragma once
+
+#include "winsys/display.h"
+#include "winsys/display_scale.h"
+
+namespace winsys {
+
+class X11Coordinates {
+public:
+    double scale() const { return m_scale; }
+    void set_scale(double scale) { m_scale = scale; }
+
+    // On the screen.
+    IRect screen_to_device(IRect logical) const { return rect_to_device(logical, m_scale); }
+    IRect screen_to_logical(IRect device) const { return rect_to_logical(device, m_scale); }
+    IRect screen_area_to_logical(IRect device) const { return area_to_logical(device, m_scale); }
+
+    // In a top-level's content.
+    int content_point_to_logical(int device) const { return point_to_logical(device, m_scale); }
+    IRect content_to_device(IRect logical) const { return dirty_to_device(logical, m_scale); }
+    IRect content_to_logical(IRect device) const { return dirty_to_logical(device, m_scale); }
+
+private:
+    double m_scale = 1.0;
+};
+
+} // namespace winsys
