@@ -2,7 +2,7 @@
 # Sourced by scripts/run, scripts/test, scripts/bench and scripts/package.
 
 build_packages=(cmake ninja-build g++ pkg-config libcairo2-dev libpango1.0-dev libx11-dev
-  libxdamage-dev libxtst-dev libglib2.0-dev libxkbcommon-dev
+  libxdamage-dev libxtst-dev libxrandr-dev libglib2.0-dev libxkbcommon-dev
   libxcursor1 fonts-dejavu-core)
 # The icon's PNGs are rendered from its SVG at build time.
 build_packages+=(librsvg2-bin)

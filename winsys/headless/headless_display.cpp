@@ -35,9 +35,10 @@ std::unique_ptr<Display> make_headless_display(std::string& reason)
     return display;
 }
 
-HeadlessDisplay::HeadlessDisplay(int width, int height)
-    : m_width(width), m_height(height), m_now(TimePoint{} + std::chrono::hours(1))
+HeadlessDisplay::HeadlessDisplay(int width, int height) : m_now(TimePoint{} + std::chrono::hours(1))
 {
+    IRect whole{0, 0, width, height};
+    m_monitors.push_back({whole, whole, true});
 }
 
 HeadlessDisplay::~HeadlessDisplay()
@@ -192,7 +193,7 @@ void HeadlessDisplay::apply_state(TopLevelId id, TopLevel& t, WindowState state)
         return;
     if (maximized && !t.maximized) {
         t.normal_outer = t.outer;
-        t.outer = {0, 0, m_width, m_height};
+        t.outer = work_area_for(t.outer);
     } else if (!maximized && t.maximized) {
         t.outer = t.normal_outer;
     }
@@ -533,10 +534,16 @@ void HeadlessDisplay::deactivate(TopLevelId id)
 
 cairo_surface_t* HeadlessDisplay::screenshot() const
 {
-    cairo_surface_t* screen = cairo_image_surface_create(CAIRO_FORMAT_RGB24, m_width, m_height);
+    IRect bounds = screen_bounds();
+    cairo_surface_t* screen =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, bounds.width(), bounds.height());
     cairo_t* cr = cairo_create(screen);
+    cairo_paint(cr); // black where no monitor is
+    cairo_translate(cr, -bounds.left, -bounds.top);
     cairo_set_source_rgb(cr, 58 / 255.0, 110 / 255.0, 165 / 255.0);
-    cairo_paint(cr);
+    for (Monitor const& m : m_monitors)
+        cairo_rectangle(cr, m.area.left, m.area.top, m.area.width(), m.area.height());
+    cairo_fill(cr);
     for (int pass = 0; pass < 2; ++pass)
         for (auto const& [id, t] : m_tops) {
             if (!t.mapped || t.minimized || t.destroyed || t.request.popup != (pass == 1))
@@ -590,8 +597,11 @@ bool HeadlessDisplay::write_png(std::string const& path) const
 
 std::uint32_t HeadlessDisplay::pixel(int x, int y) const
 {
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+    IRect bounds = screen_bounds();
+    if (x < bounds.left || y < bounds.top || x >= bounds.right || y >= bounds.bottom)
         return 0;
+    x -= bounds.left;
+    y -= bounds.top;
     cairo_surface_t* s = screenshot();
     auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
     std::uint32_t v = reinterpret_cast<std::uint32_t*>(row)[x] & 0xffffff;

@@ -21,6 +21,7 @@
 #include "winsys/x11/x11_atoms.h"
 #include "winsys/x11/x11_clipboard.h"
 #include "winsys/x11/x11_keyboard.h"
+#include "winsys/x11/x11_monitors.h"
 #include "winsys/x11/x11_property.h"
 #include "winsys/x11/x11_settings.h"
 #include "winsys/x11/x11_window.h"
@@ -192,6 +193,7 @@ X11Display::~X11Display()
     m_keyboard.reset();
     m_windows.clear();
     m_settings.reset();
+    m_monitors.reset();
     if (!lost())
         for (unsigned long c : m_cursors)
             if (c)
@@ -298,7 +300,9 @@ TopLevelId X11Display::create_top_level(TopLevelSpec const& request)
     if (lost())
         return 0;
     TopLevelId id = m_next_id++;
-    auto w = std::make_unique<X11Window>(*this, id, request);
+    TopLevelSpec on_root = request;
+    on_root.outer = to_root(request.outer);
+    auto w = std::make_unique<X11Window>(*this, id, on_root);
     if (!w->valid() || lost())
         return 0;
     m_by_xid[w->xid()] = id;
@@ -348,7 +352,7 @@ void X11Display::set_title(TopLevelId id, std::string_view utf8)
 void X11Display::set_geometry(TopLevelId id, IRect outer)
 {
     if (X11Window* w = window(id); w && !lost())
-        w->set_geometry(outer);
+        w->set_geometry(to_root(outer));
 }
 
 void X11Display::set_state(TopLevelId id, WindowState state)
@@ -460,10 +464,43 @@ void X11Display::ensure_settings() const
         m_settings->refresh();
 }
 
-IRect X11Display::screen_area() const
+X11Monitors& X11Display::monitors_read() const
 {
-    // Xlib's record of the screen: no request.
-    return {0, 0, DisplayWidth(m_dpy, m_screen), DisplayHeight(m_dpy, m_screen)};
+    if (!m_monitors)
+        m_monitors = std::make_unique<X11Monitors>(m_dpy, m_root);
+    return *m_monitors;
+}
+
+std::vector<Monitor> X11Display::monitors() const
+{
+    return monitors_read().list();
+}
+
+IRect X11Display::to_root(IRect screen) const
+{
+    return monitors_read().to_root(screen);
+}
+
+IRect X11Display::from_root(IRect root) const
+{
+    return monitors_read().from_root(root);
+}
+
+bool X11Display::handle_monitors(XEvent& ev)
+{
+    X11Monitors::Change change;
+    if (!m_monitors || !m_monitors->handle(ev, change))
+        return false;
+    // A window stays where it is on the root, so its screen coordinates
+    // move with the origin. A window whose monitor went is the window
+    // manager's to move; what it does comes as a configure.
+    if (change.origin)
+        for (auto& [id, w] : m_windows)
+            if (w->valid())
+                w->report_again();
+    if (change.monitors || change.origin)
+        push(DisplayEvent::monitors_changed());
+    return true;
 }
 
 std::chrono::milliseconds X11Display::caret_blink_time() const

@@ -30,6 +30,7 @@ class X11Window;
 class X11Keyboard;
 class X11Clipboard;
 class X11Settings;
+class X11Monitors;
 
 // What we know of the window manager, learnt once when the connection opens.
 struct X11WindowManager {
@@ -64,7 +65,7 @@ public:
     void watch_fd(int fd, short events, FdWatch) override;
     void unwatch_fd(int fd) override;
     TimePoint now() const override { return Clock::now(); }
-    IRect screen_area() const override;
+    std::vector<Monitor> monitors() const override;
     std::chrono::milliseconds caret_blink_time() const override;
     std::chrono::milliseconds double_click_time() const override;
     DesktopSettings desktop_settings() const override { return {}; }
@@ -84,6 +85,10 @@ public:
     // showing a window never needs it.
     unsigned long net_active_window();
     X11Keyboard& keyboard();
+    // Between the window system's screen coordinates and the root's
+    // (x11_monitors.h); the first use reads the monitors.
+    IRect to_root(IRect screen) const;
+    IRect from_root(IRect root) const;
     bool lost() const;
     void push(DisplayEvent);
     // The latest server time seen in an event; 0 before the first.
@@ -120,6 +125,10 @@ private:
     void handle_client_message(_XEvent&, X11Window*);
     void handle_pointer(_XEvent&, X11Window*);
     void ensure_settings() const;
+    X11Monitors& monitors_read() const;
+    // RandR's news of the monitors: the top-levels' coordinates told again
+    // when the origin moved, then the window system told.
+    bool handle_monitors(_XEvent&);
     void abandon_all();
     void mark_lost();
 
@@ -138,6 +147,7 @@ private:
     std::unique_ptr<X11Keyboard> m_keyboard;
     std::unique_ptr<X11Clipboard> m_clipboard;
     mutable std::unique_ptr<X11Settings> m_settings; // read when first asked
+    mutable std::unique_ptr<X11Monitors> m_monitors; // read when first needed
     unsigned long m_cursors[2] = {0, 0};
     unsigned long m_net_active_window = 0;
     std::uint32_t m_last_time = 0;

@@ -316,7 +316,15 @@ void X11Window::report(bool ours)
     m_reported_outer = outer;
     m_reported_content = m_content;
     m_reported_state = state;
-    m_display.push(DisplayEvent::configure(m_id, outer, m_content, state, 1.0));
+    m_display.push(DisplayEvent::configure(m_id, m_display.from_root(outer),
+                                           m_display.from_root(m_content), state, 1.0));
+}
+
+void X11Window::report_again()
+{
+    m_display.push(DisplayEvent::configure(m_id, m_display.from_root(m_reported_outer),
+                                           m_display.from_root(m_reported_content),
+                                           m_reported_state, 1.0));
 }
 
 void X11Window::on_configure(XConfigureEvent const& ev)

@@ -55,6 +55,9 @@ public:
     void on_property(XPropertyEvent const&);
     void on_focus(bool in);
     bool focused() const { return m_focused; }
+    // Tells the window system again where the window was last reported, as
+    // the screen's coordinates have moved on the root.
+    void report_again();
 
 private:
     void set_properties(TopLevelSpec const&);
