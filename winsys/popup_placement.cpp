@@ -74,12 +74,15 @@ void monitors_changed()
     // the monitors there are now. Other popups stay open, moved back onto
     // a monitor that exists if theirs went.
     State& s = state();
+    HWND menu = nullptr;
     if (Window* capture = find(s.capture);
-        capture && capture->is_top_level() && (capture->style & WS_POPUP))
-        PostMessage(capture->handle, WM_CANCELMODE, 0, 0);
+        capture && capture->is_top_level() && (capture->style & WS_POPUP)) {
+        menu = capture->handle;
+        PostMessage(menu, WM_CANCELMODE, 0, 0);
+    }
     std::vector<HWND> popups;
     for (auto const& [hwnd, w] : s.windows)
-        if (w->is_top_level() && (w->style & WS_POPUP))
+        if (w->is_top_level() && (w->style & WS_POPUP) && hwnd != menu)
             popups.push_back(hwnd);
     for (HWND hwnd : popups) {
         Window* w = find(hwnd);
