@@ -11,6 +11,9 @@ package_packages=(dpkg-dev binutils lintian file)
 # Checking what is installed: the desktop entry, the metainfo, the manual page.
 install_test_packages=(desktop-file-utils appstream groff-base mandoc man-db)
 x11_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick)
+# Monitors placed side by side with real RandR outputs: Xorg with the dummy
+# video driver (Xvfb has one output it cannot move).
+x11_packages+=(xserver-xorg-core xserver-xorg-video-dummy)
 # python3-xlib: the end-to-end tests' hostile clients send synthetic events
 # and write properties with it. The fonts: tall scripts (Tibetan, Myanmar)
 # for the edit box's tests (tests/fonts.conf).
