@@ -1,15 +1,50 @@
 // Reading RandR's monitors: one XRRGetMonitors request for the list, the
 // extension and its version asked for once, and the changes RandR announces
-// on the root followed.
+// on the root followed. libXrandr is opened when the monitors are first
+// read: linked in, every symbol the program binds at start-up would be
+// looked up past it as well.
 #include "winsys/x11/x11_monitors.h"
 
 #include <X11/extensions/Xrandr.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace winsys {
 
 namespace {
+
+struct RandrCalls {
+    decltype(&XRRQueryExtension) query_extension = nullptr;
+    decltype(&XRRQueryVersion) query_version = nullptr;
+    decltype(&XRRSelectInput) select_input = nullptr;
+    decltype(&XRRGetMonitors) get_monitors = nullptr;
+    decltype(&XRRFreeMonitors) free_monitors = nullptr;
+    decltype(&XRRUpdateConfiguration) update_configuration = nullptr;
+};
+
+// The library's calls, or null without it (one monitor of the whole root).
+RandrCalls const* randr_calls()
+{
+    static RandrCalls const* calls = []() -> RandrCalls const* {
+        void* lib = dlopen("libXrandr.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (!lib)
+            return nullptr;
+        static RandrCalls c;
+        auto find = [lib](auto& fn, char const* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            return fn != nullptr;
+        };
+        bool all =
+            find(c.query_extension, "XRRQueryExtension") &&
+            find(c.query_version, "XRRQueryVersion") && find(c.select_input, "XRRSelectInput") &&
+            find(c.get_monitors, "XRRGetMonitors") && find(c.free_monitors, "XRRFreeMonitors") &&
+            find(c.update_configuration, "XRRUpdateConfiguration");
+        return all ? &c : nullptr;
+    }();
+    return calls;
+}
 
 IRect shifted(IRect r, int dx, int dy)
 {
@@ -21,12 +56,13 @@ IRect shifted(IRect r, int dx, int dy)
 X11Monitors::X11Monitors(::Display* dpy, ::Window root) : m_dpy(dpy), m_root(root)
 {
     int error_base = 0, major = 0, minor = 0;
-    m_randr = XRRQueryExtension(m_dpy, &m_event_base, &error_base) &&
-              XRRQueryVersion(m_dpy, &major, &minor) && (major > 1 || minor >= 5);
+    RandrCalls const* rr = randr_calls();
+    m_randr = rr && rr->query_extension(m_dpy, &m_event_base, &error_base) &&
+              rr->query_version(m_dpy, &major, &minor) && (major > 1 || minor >= 5);
     if (m_randr)
-        XRRSelectInput(m_dpy, m_root,
-                       RRScreenChangeNotifyMask | RROutputChangeNotifyMask |
-                           RRCrtcChangeNotifyMask);
+        rr->select_input(m_dpy, m_root,
+                         RRScreenChangeNotifyMask | RROutputChangeNotifyMask |
+                             RRCrtcChangeNotifyMask);
     read();
 }
 
@@ -35,7 +71,8 @@ void X11Monitors::read()
     std::vector<Monitor> root_monitors;
     if (m_randr) {
         int count = 0;
-        if (XRRMonitorInfo* info = XRRGetMonitors(m_dpy, m_root, True, &count)) {
+        RandrCalls const* rr = randr_calls();
+        if (XRRMonitorInfo* info = rr->get_monitors(m_dpy, m_root, True, &count)) {
             for (int i = 0; i < count; ++i) {
                 XRRMonitorInfo const& m = info[i];
                 if (m.width <= 0 || m.height <= 0)
@@ -43,7 +80,7 @@ void X11Monitors::read()
                 IRect area{m.x, m.y, m.x + m.width, m.y + m.height};
                 root_monitors.push_back({area, area, m.primary != 0});
             }
-            XRRFreeMonitors(info);
+            rr->free_monitors(info);
         }
     }
     if (root_monitors.empty()) {
@@ -79,7 +116,7 @@ bool X11Monitors::handle(XEvent& ev, Change& change)
     if (!m_randr)
         return false;
     if (ev.type == m_event_base + RRScreenChangeNotify)
-        XRRUpdateConfiguration(&ev); // Xlib's record of the root's size
+        randr_calls()->update_configuration(&ev); // Xlib's record of the root's size
     else if (ev.type != m_event_base + RRNotify)
         return false;
     std::vector<Monitor> before = m_list;
