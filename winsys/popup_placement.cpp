@@ -6,7 +6,6 @@
 #include "winsys/internal.h"
 
 #include <algorithm>
-#include <climits>
 #include <vector>
 
 namespace winsys {

@@ -88,7 +88,7 @@ void X11Monitors::read()
         IRect root{0, 0, DisplayWidth(m_dpy, screen), DisplayHeight(m_dpy, screen)};
         root_monitors.push_back({root, root, true});
     }
-    // No primary named: the first one serves, as RandR lists it first then.
+    // No primary named: the first one RandR lists serves.
     auto primary = std::find_if(root_monitors.begin(), root_monitors.end(),
                                 [](Monitor const& m) { return m.primary; });
     if (primary == root_monitors.end())
