@@ -63,7 +63,9 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_BINARY_DIR}/packag
 # The Debian package: `cpack` in the build folder (scripts/package) writes
 # velmora_<version>_<architecture>.deb there. Its dependencies come from the
 # binary's libraries (dpkg-shlibdeps); libXcursor is loaded at run time for
-# the user's cursor theme, and the core cursors serve without it.
+# the user's cursor theme, and the core cursors serve without it. libXrandr,
+# loaded at run time too, tells which monitor is the primary one, where
+# windows open: without it they would open at the corner of the whole screen.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velmora)
 set(CPACK_PACKAGE_VENDOR "The Velmora developers")
@@ -79,6 +81,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VELMORA_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libxrandr2)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libxcursor1)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_files.cmake)

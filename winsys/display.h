@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "winsys/desktop_settings.h"
 
@@ -45,6 +46,15 @@ struct Insets {
     int right = 0;
     int bottom = 0;
     friend bool operator==(Insets const&, Insets const&) = default;
+};
+
+// One monitor of the screen. Screen coordinates start at the primary
+// monitor's top-left corner, so other monitors may lie at negative ones.
+struct Monitor {
+    IRect area;      // the whole monitor
+    IRect work_area; // without the desktop's panels; area when it has none
+    bool primary = false;
+    friend bool operator==(Monitor const&, Monitor const&) = default;
 };
 
 enum class CursorShape { arrow, ibeam };
@@ -88,6 +98,7 @@ enum class EventKind {
     display_lost,     // the connection to the screen is gone; wait_event returns false next
     destroyed,        // someone else destroyed the top-level: nothing of it is left to show
     settings_changed, // what desktop_settings() answers has changed
+    monitors_changed, // what monitors() answers has changed
 };
 
 // Why a file descriptor is watched. awaited: the session waits for what it
@@ -160,6 +171,7 @@ struct DisplayEvent {
     static DisplayEvent fd_ready(int fd, short revents);
     static DisplayEvent destroyed(TopLevelId);
     static DisplayEvent settings_changed();
+    static DisplayEvent monitors_changed();
 };
 
 class Display {
@@ -230,8 +242,10 @@ public:
     virtual void watch_fd(int fd, short events, FdWatch) = 0;
     virtual void unwatch_fd(int fd) = 0;
     virtual TimePoint now() const = 0;
-    // The screen, in the coordinates of outer rectangles: popups stay inside it.
-    virtual IRect screen_area() const = 0;
+    // The monitors, in the coordinates of outer rectangles, the primary one
+    // first (at 0,0) and never none: popups stay on the one they open on. A
+    // change comes as a monitors_changed event.
+    virtual std::vector<Monitor> monitors() const = 0;
     // The desktop's caret blink period; 0 means do not blink.
     virtual std::chrono::milliseconds caret_blink_time() const = 0;
     virtual std::chrono::milliseconds double_click_time() const = 0;

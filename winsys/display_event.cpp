@@ -166,4 +166,9 @@ DisplayEvent DisplayEvent::settings_changed()
     return of(EventKind::settings_changed, 0);
 }
 
+DisplayEvent DisplayEvent::monitors_changed()
+{
+    return of(EventKind::monitors_changed, 0);
+}
+
 } // namespace winsys

@@ -298,6 +298,10 @@ void handle_display_event(DisplayEvent const& e)
     }
     if (e.kind == EventKind::settings_changed)
         return; // nothing follows the desktop's settings yet
+    if (e.kind == EventKind::monitors_changed) {
+        monitors_changed();
+        return;
+    }
     Window* top = top_level(e.window);
     if (!top)
         return;
@@ -346,6 +350,7 @@ void handle_display_event(DisplayEvent const& e)
     case EventKind::display_lost:
     case EventKind::fd_ready:
     case EventKind::settings_changed:
+    case EventKind::monitors_changed:
         break;
     }
 }

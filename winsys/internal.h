@@ -200,8 +200,16 @@ RECT window_rect_on_surface(Window*);
 RECT visible_rect_on_surface(Window*); // clipped by every ancestor's client area
 RECT client_rect_on_surface(Window*);
 
-// A popup's outer rectangle moved onto the screen (popup_placement.cpp).
+// Popups on the monitors (popup_placement.cpp). keep_on_screen moves a
+// popup's outer rectangle onto the monitor its top-left corner is on (the
+// nearest one when it is on none); place_menu puts a menu opened at anchor
+// beside it on the anchor's monitor, flipped where it does not fit;
+// monitors_changed closes an open menu and keeps other popups on a monitor
+// that is still there.
+IRect monitor_area_at(POINT);
 RECT keep_on_screen(RECT outer);
+RECT place_menu(POINT anchor, SIZE size);
+void monitors_changed();
 
 // Painting.
 void invalidate_surface_rect(Window* top, RECT const&);

@@ -310,6 +310,7 @@ LRESULT Menu::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_KILLFOCUS:
     case WM_CAPTURECHANGED:
+    case WM_CANCELMODE:
         // Somebody else took the keyboard or the pointer. That may happen
         // while the loop waits for input, so wake it.
         if (m_popup == hwnd && !m_done) {
@@ -335,8 +336,10 @@ UINT_PTR Menu::track(HMENU self, int x, int y, HWND owner)
     m_highlight = -1;
     m_done = false;
     m_chosen = 0;
-    HWND popup = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, menu_class, "", WS_POPUP, x, y,
-                                size.cx, size.cy, owner, nullptr, nullptr, this);
+    RECT placed = place_menu({x, y}, size);
+    HWND popup =
+        CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, menu_class, "", WS_POPUP, placed.left,
+                       placed.top, size.cx, size.cy, owner, nullptr, nullptr, this);
     if (!popup)
         return 0;
     m_popup = popup;

@@ -2,7 +2,7 @@
 # Sourced by scripts/run, scripts/test, scripts/bench and scripts/package.
 
 build_packages=(cmake ninja-build g++ pkg-config libcairo2-dev libpango1.0-dev libx11-dev
-  libxdamage-dev libxtst-dev libglib2.0-dev libxkbcommon-dev
+  libxdamage-dev libxtst-dev libxrandr-dev libglib2.0-dev libxkbcommon-dev
   libxcursor1 fonts-dejavu-core)
 # The icon's PNGs are rendered from its SVG at build time.
 build_packages+=(librsvg2-bin)
@@ -11,6 +11,9 @@ package_packages=(dpkg-dev binutils lintian file)
 # Checking what is installed: the desktop entry, the metainfo, the manual page.
 install_test_packages=(desktop-file-utils appstream groff-base mandoc man-db)
 x11_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick)
+# Monitors placed side by side with real RandR outputs: Xorg with the dummy
+# video driver (Xvfb has one output it cannot move).
+x11_packages+=(xserver-xorg-core xserver-xorg-video-dummy)
 # python3-xlib: the end-to-end tests' hostile clients send synthetic events
 # and write properties with it. The fonts: tall scripts (Tibetan, Myanmar)
 # for the edit box's tests (tests/fonts.conf).

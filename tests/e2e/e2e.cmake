@@ -13,7 +13,7 @@ endif()
 if(WINSYS_X11 AND Python3_Interpreter_FOUND)
   foreach(name window drawing copy clipboard focus keyboard im_server_death show_states closing
                idle settings scale
-               wheel synthetic frame_extents)
+               wheel synthetic frame_extents monitors)
     add_test(NAME e2e_${name}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_${name}.py
               $<TARGET_FILE:velmora>)

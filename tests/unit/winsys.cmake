@@ -5,11 +5,11 @@ add_executable(winsys_test
 target_link_libraries(winsys_test PRIVATE headless_session GTest::gtest_main)
 gtest_discover_tests(winsys_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 
-# The edit box, its text model, the popup menu, ShowWindow, the display's
-# other events, joining the loop and messages quoting outside text, on the
-# headless display.
-foreach(name edit_test edit_model_test menu_test show_window_test display_events_test loop_test
-             message_text_test)
+# The edit box, its text model, the popup menu, popups on several monitors,
+# ShowWindow, the display's other events, joining the loop and messages
+# quoting outside text, on the headless display.
+foreach(name edit_test edit_model_test menu_test monitors_test show_window_test
+             display_events_test loop_test message_text_test)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)
   target_link_libraries(${name} PRIVATE headless_session GTest::gtest_main)
   gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")

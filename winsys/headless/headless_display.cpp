@@ -42,9 +42,10 @@ std::unique_ptr<Display> make_headless_display(std::string& reason)
     return display;
 }
 
-HeadlessDisplay::HeadlessDisplay(int width, int height)
-    : m_width(width), m_height(height), m_now(TimePoint{} + std::chrono::hours(1))
+HeadlessDisplay::HeadlessDisplay(int width, int height) : m_now(TimePoint{} + std::chrono::hours(1))
 {
+    IRect whole{0, 0, width, height};
+    m_monitors.push_back({whole, whole, true});
 }
 
 HeadlessDisplay::~HeadlessDisplay()
@@ -211,7 +212,7 @@ void HeadlessDisplay::apply_state(TopLevelId id, TopLevel& t, WindowState state)
         return;
     if (maximized && !t.maximized) {
         t.normal_outer = t.outer;
-        t.outer = {0, 0, m_width, m_height};
+        t.outer = work_area_for(t.outer);
     } else if (!maximized && t.maximized) {
         t.outer = t.normal_outer;
     }
@@ -552,15 +553,21 @@ void HeadlessDisplay::deactivate(TopLevelId id)
 
 cairo_surface_t* HeadlessDisplay::screenshot() const
 {
-    IRect device = rect_to_device(screen_area(), m_scale);
+    // Every monitor's pixels, in device pixels: the decorations are drawn in
+    // logical pixels, the back buffers copied pixel for pixel to where their
+    // content is on the device.
+    IRect device = rect_to_device(screen_bounds(), m_scale);
     cairo_surface_t* screen =
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, device.width(), device.height());
-    // The decorations are drawn in logical pixels, the back buffers copied
-    // pixel for pixel to where their content is on the device.
     cairo_surface_set_device_scale(screen, m_scale, m_scale);
     cairo_t* cr = cairo_create(screen);
+    cairo_paint(cr); // black where no monitor is
+    // Whole device pixels, so that the back buffers stay on the device's grid.
+    cairo_translate(cr, -device.left / m_scale, -device.top / m_scale);
     cairo_set_source_rgb(cr, 58 / 255.0, 110 / 255.0, 165 / 255.0);
-    cairo_paint(cr);
+    for (Monitor const& m : m_monitors)
+        cairo_rectangle(cr, m.area.left, m.area.top, m.area.width(), m.area.height());
+    cairo_fill(cr);
     for (int pass = 0; pass < 2; ++pass)
         for (auto const& [id, t] : m_tops) {
             if (!t.mapped || t.minimized || t.destroyed || t.request.popup != (pass == 1))
@@ -615,6 +622,9 @@ bool HeadlessDisplay::write_png(std::string const& path) const
 
 std::uint32_t HeadlessDisplay::pixel(int x, int y) const
 {
+    IRect device = rect_to_device(screen_bounds(), m_scale);
+    x -= device.left;
+    y -= device.top;
     cairo_surface_t* s = screenshot();
     if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) ||
         y >= cairo_image_surface_get_height(s)) {

@@ -80,7 +80,7 @@ public:
     void watch_fd(int fd, short events, FdWatch why) override { m_poller.watch(fd, events, why); }
     void unwatch_fd(int fd) override { m_poller.unwatch(fd); }
     TimePoint now() const override { return m_now; }
-    IRect screen_area() const override { return {0, 0, m_width, m_height}; }
+    std::vector<Monitor> monitors() const override { return m_monitors; }
     std::chrono::milliseconds caret_blink_time() const override { return m_blink; }
     std::chrono::milliseconds double_click_time() const override
     {
@@ -128,6 +128,14 @@ public:
         push(DisplayEvent::settings_changed());
     }
 
+    // As a user plugging, unplugging or rearranging monitors while the
+    // program runs (headless_monitors.cpp). The rectangles are in the
+    // screen's present coordinates; the one marked primary (else the first)
+    // becomes the new origin, so every top-level's coordinates shift with it
+    // and a configure says so; none is moved onto a monitor, as window
+    // managers leave a window whose monitor went. An empty list is refused.
+    void set_monitors(std::vector<Monitor>);
+
     // Called whenever the window system would sleep with nothing queued: a
     // test pushes its next input from here. Returning false ends the session
     // as a lost display would. So does having nothing to wait for: no input,
@@ -163,10 +171,14 @@ public:
     // How often the window system slept until a deadline (each one a wake-up).
     int timeouts() const { return m_timeouts; }
 
-    // The screen as the user would see it, in device pixels.
+    // The screen as the user would see it: every monitor's pixels, in
+    // device pixels, the screenshot's top-left corner at screen_bounds()'s.
     cairo_surface_t* screenshot() const; // caller destroys
     bool write_png(std::string const& path) const;
-    std::uint32_t pixel(int x, int y) const; // 0xRRGGBB, at a device pixel
+    // 0xRRGGBB at a device pixel, counted from the screen's origin (the
+    // primary monitor's corner); 0 outside every monitor's bounds.
+    std::uint32_t pixel(int x, int y) const;
+    IRect screen_bounds() const; // the smallest rectangle around every monitor
 
 private:
     TopLevel* find(TopLevelId);
@@ -184,8 +196,10 @@ private:
     void apply_state(TopLevelId, TopLevel&, WindowState);
     DisplayEvent pointer_event(EventKind, int x, int y, int button, unsigned modifiers);
 
-    int m_width;
-    int m_height;
+    // The work area of the monitor most of outer is on (the primary's if none).
+    IRect work_area_for(IRect outer) const;
+
+    std::vector<Monitor> m_monitors; // the primary first, at 0,0
     std::map<TopLevelId, TopLevel> m_tops;
     TopLevelId m_next = 1;
     TopLevelId m_active = 0;

@@ -22,6 +22,7 @@
 #include "winsys/x11/x11_atoms.h"
 #include "winsys/x11/x11_clipboard.h"
 #include "winsys/x11/x11_keyboard.h"
+#include "winsys/x11/x11_monitors.h"
 #include "winsys/x11/x11_property.h"
 #include "winsys/x11/x11_resources.h"
 #include "winsys/x11/x11_settings.h"
@@ -219,6 +220,7 @@ X11Display::~X11Display()
     m_windows.clear();
     m_settings.reset();
     m_resources.reset();
+    m_monitors.reset();
     if (!lost())
         for (unsigned long c : m_cursors)
             if (c)
@@ -553,11 +555,43 @@ void X11Display::ensure_settings() const
         m_settings->refresh();
 }
 
-IRect X11Display::screen_area() const
+X11Monitors& X11Display::monitors_read() const
 {
-    // Xlib's record of the screen: no request.
-    return m_coordinates.screen_area_to_logical(
-        {0, 0, DisplayWidth(m_dpy, m_screen), DisplayHeight(m_dpy, m_screen)});
+    if (!m_monitors) {
+        m_monitors = std::make_unique<X11Monitors>(m_dpy, m_root);
+        m_coordinates.set_origin(m_monitors->origin_x(), m_monitors->origin_y());
+    }
+    return *m_monitors;
+}
+
+std::vector<Monitor> X11Display::monitors() const
+{
+    // The list is the root's device pixels from the primary's corner:
+    // back onto the root, then into the logical screen.
+    std::vector<Monitor> list = monitors_read().list();
+    for (Monitor& m : list) {
+        m.area = m_coordinates.screen_area_to_logical(m_monitors->to_root(m.area));
+        m.work_area = m_coordinates.screen_area_to_logical(m_monitors->to_root(m.work_area));
+    }
+    return list;
+}
+
+bool X11Display::handle_monitors(XEvent& ev)
+{
+    X11Monitors::Change change;
+    if (!m_monitors || !m_monitors->handle(ev, change))
+        return false;
+    m_coordinates.set_origin(m_monitors->origin_x(), m_monitors->origin_y());
+    // A window stays where it is on the root, so its screen coordinates
+    // move with the origin. A window whose monitor went is the window
+    // manager's to move; what it does comes as a configure.
+    if (change.origin)
+        for (auto& [id, w] : m_windows)
+            if (w->valid())
+                w->report_again();
+    if (change.monitors || change.origin)
+        push(DisplayEvent::monitors_changed());
+    return true;
 }
 
 std::chrono::milliseconds X11Display::caret_blink_time() const

@@ -35,6 +35,7 @@ class X11Keyboard;
 class X11Clipboard;
 class X11Settings;
 class X11Resources;
+class X11Monitors;
 
 // What we know of the window manager, learnt once when the connection opens.
 struct X11WindowManager {
@@ -69,7 +70,7 @@ public:
     void watch_fd(int fd, short events, FdWatch) override;
     void unwatch_fd(int fd) override;
     TimePoint now() const override { return Clock::now(); }
-    IRect screen_area() const override;
+    std::vector<Monitor> monitors() const override;
     std::chrono::milliseconds caret_blink_time() const override;
     std::chrono::milliseconds double_click_time() const override;
     DesktopSettings desktop_settings() const override { return {}; }
@@ -108,7 +109,13 @@ public:
     // that follows the scale.
     unsigned long cursor(CursorShape);
     // Between the server's device pixels and the window system's logical ones.
-    X11Coordinates const& coordinates() const { return m_coordinates; }
+    // Between the window system's logical screen and the root's device
+    // pixels; the first use reads the monitors, whose primary is the origin.
+    X11Coordinates const& coordinates() const
+    {
+        monitors_read();
+        return m_coordinates;
+    }
     // The settings manager's settings were read again: the scale may have changed.
     void settings_refreshed();
     // Whether an X resource is one of ours that is still alive (the error
@@ -136,6 +143,10 @@ private:
     // Every top-level keeps its logical geometry at the new scale.
     void rescale(double);
     void set_cursor_size();
+    X11Monitors& monitors_read() const;
+    // RandR's news of the monitors: the top-levels' coordinates told again
+    // when the origin moved, then the window system told.
+    bool handle_monitors(_XEvent&);
     void abandon_all();
     void mark_lost();
 
@@ -154,8 +165,9 @@ private:
     std::unique_ptr<X11Keyboard> m_keyboard;
     std::unique_ptr<X11Clipboard> m_clipboard;
     mutable std::unique_ptr<X11Settings> m_settings; // read when first asked
+    mutable std::unique_ptr<X11Monitors> m_monitors; // read when first needed
     unsigned long m_cursors[2] = {0, 0};
-    X11Coordinates m_coordinates;
+    mutable X11Coordinates m_coordinates; // its origin follows the monitors
     std::unique_ptr<X11Resources> m_resources;
     bool m_scale_from_environment = false; // WINSYS_SCALE: the desktop's changes do not count
     bool m_scale_known = false;

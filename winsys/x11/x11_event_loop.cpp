@@ -202,7 +202,7 @@ void X11Display::handle(XEvent& ev)
         m_last_time = t;
     // The input method sees everything first: it may take key presses
     // (dead keys, compose, preedit) and its own protocol messages.
-    if (m_keyboard->filter(ev))
+    if (m_keyboard->filter(ev) || handle_monitors(ev))
         return;
     X11Window* w = window_of(ev.xany.window);
     switch (ev.type) {

@@ -341,6 +341,12 @@ void X11Window::rescale()
     report(true);
 }
 
+void X11Window::report_again()
+{
+    // The origin moved: the same place on the root is elsewhere on the screen.
+    report(true);
+}
+
 void X11Window::on_configure(XConfigureEvent const& ev)
 {
     if (ev.window != m_xid)

@@ -59,6 +59,9 @@ public:
     // The display's scale changed: the window keeps its logical geometry.
     void rescale();
     bool focused() const { return m_focused; }
+    // Tells the window system again where the window was last reported, as
+    // the screen's coordinates have moved on the root.
+    void report_again();
 
 private:
     void set_properties(TopLevelSpec const&);
