@@ -110,8 +110,10 @@ static bool next_message(MSG* msg, bool wait, bool& gone)
             paint_all_pending();
             continue;
         }
+        // The caret's blink is no message: it only marks the caret for
+        // painting, which must happen before the sleep below.
         post_due_timers();
-        if (!s.posted.empty())
+        if (!s.posted.empty() || paint_pending())
             continue;
         // Work posted meanwhile: the look at the display above may have
         // taken its wake-up, so the sleep below would not end for it.

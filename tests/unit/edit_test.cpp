@@ -879,4 +879,28 @@ TEST_F(EditTest, TheCaretIsVisibleWhileTyping)
     EXPECT_TRUE(caret_ink());
 }
 
+// Each blink is drawn before the loop sleeps again, and so is the last one,
+// which leaves the caret shown for as long as nothing happens.
+TEST_F(EditTest, EveryBlinkIsDrawnBeforeTheLoopSleeps)
+{
+    fresh_box("ab");
+    auto caret_ink = [&] {
+        winsys::IRect c = caret();
+        POINT origin = screen_point(top, 0, 0);
+        return display().pixel(origin.x + c.left, origin.y + c.top + c.height() / 2) == 0;
+    };
+    display().advance(std::chrono::milliseconds(700));
+    pump();
+    EXPECT_FALSE(caret_ink()) << "blinked off";
+    display().advance(std::chrono::milliseconds(600));
+    pump();
+    EXPECT_TRUE(caret_ink()) << "and on again";
+    display().advance(std::chrono::milliseconds(600));
+    pump();
+    EXPECT_FALSE(caret_ink()) << "off";
+    display().advance(std::chrono::seconds(11));
+    pump();
+    EXPECT_TRUE(caret_ink()) << "done blinking: shown";
+}
+
 } // namespace

@@ -323,9 +323,9 @@ TEST(Scale, TheCaretAndClicksAgreeWithTheGlyphsAsDrawn)
                                     d.click(e.x, e.y);
                                     d.type(text);
                                 },
+                                // Then the blink's half period passes, and the caret is
+                                // painted off.
                                 [&](HeadlessDisplay& d) { on = Screenshot(d); },
-                                // The blink's half period passes, and the caret is painted off.
-                                [](HeadlessDisplay&) {},
                                 [&](HeadlessDisplay& d) {
                                     off = Screenshot(d); // the caret has blinked off since
                                     // The caret between the glyphs: there.
