@@ -1,56 +1,38 @@
 // System colours and metrics, the system font, and the classic 3D edges.
-// The font is "Sans 9" as fontconfig resolves it; hinting and antialiasing are
-// fixed here rather than taken from the desktop, so pixels are repeatable.
+// The font, its rendering and the palette are the desktop's (desktop_look.h);
+// where it says nothing, "Sans 9" as fontconfig resolves it with fixed
+// hinting and antialiasing, so pixels are repeatable.
 #include "winsys/theme.h"
 
 #include <initializer_list>
 
 #include <pango/pangocairo.h>
 
+#include "winsys/desktop_look.h"
+#include "winsys/font_rendering.h"
 #include "winsys/internal.h"
+#include "winsys/palette.h"
 
 namespace winsys {
 
 namespace {
 
-COLORREF const colours[COLOR_COUNT] = {
-    RGB(200, 200, 200), // COLOR_SCROLLBAR
-    RGB(58, 110, 165),  // COLOR_BACKGROUND
-    RGB(153, 180, 209), // COLOR_ACTIVECAPTION
-    RGB(191, 205, 219), // COLOR_INACTIVECAPTION
-    RGB(240, 240, 240), // COLOR_MENU
-    RGB(255, 255, 255), // COLOR_WINDOW
-    RGB(0, 0, 0),       // COLOR_WINDOWFRAME
-    RGB(0, 0, 0),       // COLOR_MENUTEXT
-    RGB(0, 0, 0),       // COLOR_WINDOWTEXT
-    RGB(0, 0, 0),       // COLOR_CAPTIONTEXT
-    RGB(180, 180, 180), // COLOR_ACTIVEBORDER
-    RGB(244, 247, 252), // COLOR_INACTIVEBORDER
-    RGB(171, 171, 171), // COLOR_APPWORKSPACE
-    RGB(0, 120, 215),   // COLOR_HIGHLIGHT
-    RGB(255, 255, 255), // COLOR_HIGHLIGHTTEXT
-    RGB(240, 240, 240), // COLOR_BTNFACE
-    RGB(160, 160, 160), // COLOR_BTNSHADOW
-    RGB(109, 109, 109), // COLOR_GRAYTEXT
-    RGB(0, 0, 0),       // COLOR_BTNTEXT
-    RGB(67, 78, 84),    // COLOR_INACTIVECAPTIONTEXT
-    RGB(255, 255, 255), // COLOR_BTNHIGHLIGHT
-    RGB(105, 105, 105), // COLOR_3DDKSHADOW
-    RGB(227, 227, 227), // COLOR_3DLIGHT
-    RGB(0, 0, 0),       // COLOR_INFOTEXT
-    RGB(255, 255, 225), // COLOR_INFOBK
-    RGB(0, 0, 0),       // unused
-    RGB(0, 102, 204),   // COLOR_HOTLIGHT
-    RGB(185, 209, 234), // COLOR_GRADIENTACTIVECAPTION
-    RGB(215, 228, 242), // COLOR_GRADIENTINACTIVECAPTION
-    RGB(0, 120, 215),   // COLOR_MENUHILIGHT
-    RGB(240, 240, 240), // COLOR_MENUBAR
-};
+// The palette of the desktop's colour scheme, chosen when first drawn from.
+COLORREF const* g_colours = nullptr;
+
+COLORREF const* colours_now()
+{
+    if (!g_colours)
+        g_colours = palette(desktop_look().colours);
+    return g_colours;
+}
 
 PangoFontDescription* g_font = nullptr;
 PangoContext* g_context = nullptr;
 int g_line_height = 0;
 int g_line_baseline = 0; // of a line of the system font, from its top, in pango units
+
+void set_text_look(PangoContext*);
 
 } // namespace
 
@@ -109,6 +91,7 @@ void frame_rect(cairo_t* cr, RECT const& r, COLORREF c)
 void draw_edge(cairo_t* cr, RECT const& r, Edge edge)
 {
     RECT inner{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    COLORREF const* colours = colours_now();
     switch (edge) {
     case Edge::raised:
         bevel(cr, r, colours[COLOR_BTNHIGHLIGHT], colours[COLOR_3DDKSHADOW]);
@@ -130,7 +113,7 @@ void draw_focus_rect(cairo_t* cr, RECT const& r)
     if (r.empty())
         return;
     // Every other pixel, as the classic focus rectangle has it.
-    set_source_colour(cr, colours[COLOR_WINDOWTEXT]);
+    set_source_colour(cr, colours_now()[COLOR_WINDOWTEXT]);
     for (int x = r.left; x < r.right; x += 2) {
         cairo_rectangle(cr, x, r.top, 1, 1);
         cairo_rectangle(cr, x, r.bottom - 1, 1, 1);
@@ -145,7 +128,7 @@ void draw_focus_rect(cairo_t* cr, RECT const& r)
 PangoFontDescription const* system_font()
 {
     if (!g_font)
-        g_font = pango_font_description_from_string("Sans 9");
+        g_font = desktop_font(desktop_look().font);
     return g_font;
 }
 
@@ -155,15 +138,36 @@ PangoContext* text_context()
         PangoFontMap* map = pango_cairo_font_map_get_default();
         g_context = pango_font_map_create_context(map);
         pango_cairo_context_set_resolution(g_context, 96.0);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-        pango_cairo_context_set_font_options(g_context, options);
-        cairo_font_options_destroy(options);
-        pango_context_set_font_description(g_context, system_font());
+        set_text_look(g_context);
     }
     return g_context;
+}
+
+namespace {
+
+void set_text_look(PangoContext* context)
+{
+    cairo_font_options_t* options = cairo_font_options_create();
+    set_font_rendering(options, desktop_look().rendering);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_font_description(context, system_font());
+}
+
+} // namespace
+
+void theme_follows_desktop(bool text, bool colours)
+{
+    if (colours)
+        g_colours = nullptr;
+    if (!text)
+        return;
+    if (g_font)
+        pango_font_description_free(g_font);
+    g_font = nullptr;
+    g_line_height = 0;
+    if (g_context)
+        set_text_look(g_context);
 }
 
 PangoLayout* make_layout(std::string_view utf8)
@@ -208,6 +212,8 @@ void release_theme()
     g_context = nullptr;
     g_font = nullptr;
     g_line_height = 0;
+    g_colours = nullptr;
+    forget_desktop_look();
 }
 
 } // namespace winsys
@@ -216,7 +222,7 @@ using namespace winsys;
 
 COLORREF GetSysColor(int index)
 {
-    return index >= 0 && index < COLOR_COUNT ? colours[index] : 0;
+    return index >= 0 && index < COLOR_COUNT ? colours_now()[index] : 0;
 }
 
 // A system brush is its colour index plus one, as in window class backgrounds.
@@ -230,7 +236,7 @@ int FillRect(cairo_t* cr, const RECT* r, HBRUSH brush)
     auto index = static_cast<int>(reinterpret_cast<std::uintptr_t>(brush)) - 1;
     if (!cr || !r || index < 0 || index >= COLOR_COUNT)
         return 0;
-    fill_rect(cr, *r, colours[index]);
+    fill_rect(cr, *r, colours_now()[index]);
     return 1;
 }
 

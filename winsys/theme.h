@@ -1,7 +1,8 @@
 // The look shared by everything the window system draws: system colours,
 // metrics, the system font, and the 3D edges of the classic controls.
-// Text is laid out by pango on one context with fixed font options, so the
-// same text gives the same pixels on every display.
+// Text is laid out by pango on one context whose font and font options are
+// the desktop's, so the same text and settings give the same pixels on
+// every display.
 #pragma once
 
 #include <cairo.h>
@@ -36,6 +37,10 @@ int line_height();
 // ascent (Tibetan, Myanmar) then sits on the same baseline as Latin text:
 // the line's place comes from the font's metrics, not from what it holds.
 void show_line(cairo_t*, PangoLayout*, double x, double line_top, COLORREF);
+
+// The desktop's font or rendering (text), or its colour scheme, changed:
+// what is measured or drawn from now on follows.
+void theme_follows_desktop(bool text, bool colours);
 
 void release_theme(); // at close_display
 

@@ -114,6 +114,9 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_SIZE:
         box->update_caret();
         return 0;
+    case WM_SETTINGCHANGE:
+        box->on_settings_changed();
+        return 0;
     case WM_COPY:
         box->copy();
         return 0;

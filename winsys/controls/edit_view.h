@@ -45,6 +45,9 @@ public:
     void on_text_commit(LPARAM text);
     void on_clipboard_text(WPARAM, LPARAM);
     void update_caret();
+    // The system font changed: the text is measured again, and what no
+    // longer fits the box is cut, as typing it now would be.
+    void on_settings_changed();
 
     void copy();
     void cut();

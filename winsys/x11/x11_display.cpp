@@ -21,6 +21,7 @@
 #include "winsys/x11/x11_atoms.h"
 #include "winsys/x11/x11_clipboard.h"
 #include "winsys/x11/x11_keyboard.h"
+#include "winsys/x11/x11_look.h"
 #include "winsys/x11/x11_property.h"
 #include "winsys/x11/x11_settings.h"
 #include "winsys/x11/x11_window.h"
@@ -105,16 +106,27 @@ void ignore_sigpipe()
 // cursor that is asked for: linked in, it would cost every start-up its
 // loading and relocation, and many windows are closed before the pointer
 // ever enters them. Without it, the core cursor font serves.
-using ThemeCursorLoader = unsigned long (*)(::Display*, char const*);
+struct ThemeCursorLibrary {
+    unsigned long (*load)(::Display*, char const*) = nullptr;
+    int (*set_theme)(::Display*, char const*) = nullptr;
+    int (*set_size)(::Display*, int) = nullptr;
+    int (*get_size)(::Display*) = nullptr;
+};
 
-ThemeCursorLoader theme_cursor_loader()
+ThemeCursorLibrary const& theme_cursor_library()
 {
-    static ThemeCursorLoader loader = [] {
+    static ThemeCursorLibrary library = [] {
+        ThemeCursorLibrary l;
         void* lib = dlopen("libXcursor.so.1", RTLD_LAZY | RTLD_LOCAL);
-        return lib ? reinterpret_cast<ThemeCursorLoader>(dlsym(lib, "XcursorLibraryLoadCursor"))
-                   : nullptr;
+        if (!lib)
+            return l;
+        l.load = reinterpret_cast<decltype(l.load)>(dlsym(lib, "XcursorLibraryLoadCursor"));
+        l.set_theme = reinterpret_cast<decltype(l.set_theme)>(dlsym(lib, "XcursorSetTheme"));
+        l.set_size = reinterpret_cast<decltype(l.set_size)>(dlsym(lib, "XcursorSetDefaultSize"));
+        l.get_size = reinterpret_cast<decltype(l.get_size)>(dlsym(lib, "XcursorGetDefaultSize"));
+        return l;
     }();
-    return loader;
+    return library;
 }
 
 } // namespace
@@ -376,14 +388,64 @@ unsigned long X11Display::cursor(CursorShape shape)
     if (!m_cursors[index]) {
         // The theme's names first, then the freedesktop ones.
         char const* names[2][2] = {{"left_ptr", "default"}, {"xterm", "text"}};
-        if (ThemeCursorLoader load = theme_cursor_loader())
+        if (auto load = theme_cursor_library().load) {
+            apply_cursor_theme();
             for (char const* n : names[index])
                 if (!m_cursors[index])
                     m_cursors[index] = load(m_dpy, n);
+        }
         if (!m_cursors[index])
             m_cursors[index] = XCreateFontCursor(m_dpy, index ? XC_xterm : XC_left_ptr);
     }
     return m_cursors[index];
+}
+
+void X11Display::apply_cursor_theme()
+{
+    // libXcursor itself reads the environment and the Xcursor resources
+    // when the connection opens; the theme is set here so that XSETTINGS
+    // comes between them, and so that later changes are followed.
+    ThemeCursorLibrary const& lib = theme_cursor_library();
+    if (!lib.set_theme || !lib.set_size || !lib.get_size)
+        return;
+    DesktopSettings const settings = desktop_settings();
+    if (m_library_cursor_size < 0)
+        m_library_cursor_size = lib.get_size(m_dpy);
+    lib.set_theme(m_dpy, settings.cursor_theme.empty() ? nullptr : settings.cursor_theme.c_str());
+    lib.set_size(m_dpy, settings.cursor_size > 0 ? settings.cursor_size : m_library_cursor_size);
+}
+
+void X11Display::reload_cursors()
+{
+    unsigned long old[2] = {m_cursors[0], m_cursors[1]};
+    m_cursors[0] = m_cursors[1] = 0;
+    for (auto& [id, w] : m_windows)
+        for (int i = 0; i < 2; ++i)
+            if (old[i] && w->valid() && w->cursor() == old[i])
+                w->set_cursor(cursor(i ? CursorShape::ibeam : CursorShape::arrow));
+    for (unsigned long c : old)
+        if (c)
+            XFreeCursor(m_dpy, c);
+}
+
+void X11Display::settings_may_have_changed()
+{
+    DesktopSettings const before = m_last_settings;
+    DesktopSettings const now = desktop_settings();
+    if (now == before)
+        return;
+    if ((now.cursor_theme != before.cursor_theme || now.cursor_size != before.cursor_size) &&
+        !lost())
+        reload_cursors();
+    push(DisplayEvent::settings_changed());
+}
+
+DesktopSettings X11Display::desktop_settings() const
+{
+    ensure_settings();
+    m_last_settings = desktop_settings_from(m_settings->values(), m_settings->resources(),
+                                            CursorEnvironment::from_process());
+    return m_last_settings;
 }
 
 void X11Display::set_cursor(TopLevelId id, CursorShape shape)

@@ -67,7 +67,7 @@ public:
     IRect screen_area() const override;
     std::chrono::milliseconds caret_blink_time() const override;
     std::chrono::milliseconds double_click_time() const override;
-    DesktopSettings desktop_settings() const override { return {}; }
+    DesktopSettings desktop_settings() const override;
 
     // For the display's own parts.
     _XDisplay* dpy() const { return m_dpy; }
@@ -101,6 +101,10 @@ public:
     X11Window* window_of(unsigned long xid) const;
     // The theme's cursor for a shape, loaded when first wanted.
     unsigned long cursor(CursorShape);
+    // XSETTINGS or the resources changed: a settings_changed event when
+    // what desktop_settings() answers is not what it last answered, and
+    // the cursors of a new cursor theme.
+    void settings_may_have_changed();
     // Whether an X resource is one of ours that is still alive (the error
     // handler needs to tell our mistakes from other clients' windows vanishing).
     bool owns_live_resource(unsigned long xid) const;
@@ -120,6 +124,8 @@ private:
     void handle_client_message(_XEvent&, X11Window*);
     void handle_pointer(_XEvent&, X11Window*);
     void ensure_settings() const;
+    void apply_cursor_theme();
+    void reload_cursors();
     void abandon_all();
     void mark_lost();
 
@@ -138,7 +144,9 @@ private:
     std::unique_ptr<X11Keyboard> m_keyboard;
     std::unique_ptr<X11Clipboard> m_clipboard;
     mutable std::unique_ptr<X11Settings> m_settings; // read when first asked
+    mutable DesktopSettings m_last_settings;         // what desktop_settings() last answered
     unsigned long m_cursors[2] = {0, 0};
+    int m_library_cursor_size = -1; // libXcursor's own default, before we set one
     unsigned long m_net_active_window = 0;
     std::uint32_t m_last_time = 0;
     std::string m_startup_id;
