@@ -5,10 +5,11 @@ add_executable(winsys_test
 target_link_libraries(winsys_test PRIVATE headless_session GTest::gtest_main)
 gtest_discover_tests(winsys_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 
-# The edit box, its text model, the popup menu, ShowWindow, the display's
+# The edit box, its text model, the popup menu, ShowWindow, the desktop's look, the display's
 # other events, joining the loop and messages quoting outside text, on the
 # headless display.
 foreach(name edit_test edit_model_test menu_test show_window_test display_events_test loop_test
+             desktop_look_test
              message_text_test)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)
   target_link_libraries(${name} PRIVATE headless_session GTest::gtest_main)
@@ -45,6 +46,13 @@ if(WINSYS_X11)
   add_executable(x11_parse_test ${CMAKE_CURRENT_LIST_DIR}/x11_parse_test.cpp)
   target_link_libraries(x11_parse_test PRIVATE winsys_x11 GTest::gtest_main)
   gtest_discover_tests(x11_parse_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+  # XSETTINGS, X resources and the environment read as the desktop's look.
+  add_executable(x11_look_test ${CMAKE_CURRENT_LIST_DIR}/x11_look_test.cpp)
+  target_link_libraries(x11_look_test PRIVATE winsys_x11 GTest::gtest_main)
+  # A resource file that names a subpixel order, which must not be read.
+  target_compile_definitions(x11_look_test PRIVATE
+    X11_LOOK_TEST_INCLUDED="${CMAKE_SOURCE_DIR}/fuzz/corpus/xsettings/resources_text")
+  gtest_discover_tests(x11_look_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 endif()
 
 # The accessibility module binds against the programs that load it, and only

@@ -98,6 +98,24 @@ std::optional<std::string> setting_string(X11Settings::Values const& v, char con
     return it->second;
 }
 
+// Xrm follows "#include" lines by opening the file they name, and the
+// string is any client's to write: a FIFO named there would block us for
+// ever. A line starting with '#' is never a resource, so none is lost.
+std::string without_directives(std::string const& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (text[at] != '#')
+            out.append(text, at, end - at);
+        at = end;
+    }
+    return out;
+}
+
 class Resources {
 public:
     explicit Resources(std::string const& text)
@@ -105,7 +123,7 @@ public:
         if (text.empty())
             return;
         XrmInitialize();
-        m_db = XrmGetStringDatabase(text.c_str());
+        m_db = XrmGetStringDatabase(without_directives(text).c_str());
     }
     ~Resources()
     {
