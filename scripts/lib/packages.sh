@@ -22,6 +22,8 @@ test_packages+=(dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pya
 # An input method server that dies mid-composition: uim-xim with its VIQR
 # engine (uim-data), and the en_US locale sources it runs in (locales).
 test_packages+=(uim uim-xim uim-data locales)
+# Two cursor themes that differ, for the cursor theme's order and changes.
+test_packages+=(dmz-cursor-theme)
 # The benchmark's X server, paste source and instruction counter.
 bench_packages=(python3 xvfb xclip valgrind)
 # scripts/fuzz: clang, and libFuzzer with the sanitizers' run-time libraries.
