@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -270,19 +271,24 @@ TEST_F(LookTest, ANewSystemFontReMeasuresEveryControlAndCutsWhatNoLongerFits)
     EXPECT_EQ(winsys::line_height(), default_line);
     EXPECT_EQ(ink_width(caption(), sys(COLOR_BTNFACE)), default_caption);
 
-    // Descriptions that say little or nothing usable.
+    // Descriptions that say little or nothing usable: the default, or at
+    // least a line of a sane height (fontconfig's fallback for a family it
+    // does not know is its own business).
     struct Row {
         char const* font;
-        bool larger; // than the default
+        std::optional<bool> larger; // than the default
     };
-    for (Row row :
-         {Row{"", false}, Row{"\xff\xfe Sans 20", false}, Row{",,, ;", false}, Row{"14", true},
-          Row{"DejaVu Sans Bold", false}, Row{"Sans 100000", true}, Row{"Sans -5", false}}) {
+    for (Row row : {Row{"", false}, Row{"\xff\xfe Sans 20", false}, Row{",,, ;", {}},
+                    Row{"14", true}, Row{"DejaVu Sans Bold", false}, Row{"Sans 100000", true},
+                    Row{"Sans 0", false}, Row{"Sans -5", {}}}) {
         SCOPED_TRACE(row.font);
         s.font = row.font;
         set(s);
-        EXPECT_EQ(winsys::line_height() > default_line, row.larger);
+        if (row.larger) {
+            EXPECT_EQ(winsys::line_height() > default_line, *row.larger);
+        }
         EXPECT_LT(winsys::line_height(), 200) << "sizes are capped";
+        EXPECT_GT(winsys::line_height(), 0);
         set({});
     }
 }
@@ -325,10 +331,11 @@ TEST_F(LookTest, RenderingSettingsShowInTheTextsPixels)
         SCOPED_TRACE(row.name);
         auto [pixels, colours] = colours_of(row.rendering);
         seen[row.name] = pixels;
-        if (row.two_colours)
+        if (row.two_colours) {
             EXPECT_EQ(colours, (std::set<std::uint32_t>{sys(COLOR_BTNFACE), sys(COLOR_BTNTEXT)}));
-        else
+        } else {
             EXPECT_GT(colours.size(), 4u);
+        }
         EXPECT_EQ(!std::all_of(colours.begin(), colours.end(), grey), row.coloured);
     }
     EXPECT_NE(seen["subpixel rgb"], seen["subpixel bgr"]) << "the order matters";

@@ -87,8 +87,9 @@ TEST(X11Look, StringsAndIntegersInBothByteOrdersAndTruncatedValues)
     for (size_t n = 0; n < whole.size(); ++n) {
         std::vector<unsigned char> cut(whole.begin(), whole.begin() + static_cast<long>(n));
         X11Settings::Values v = X11Settings::parse(cut.data(), cut.size());
-        if (v.strings.count("Gtk/FontName"))
+        if (v.strings.count("Gtk/FontName")) {
             EXPECT_EQ(v.strings.at("Gtk/FontName"), "DejaVu Serif 12");
+        }
         EXPECT_FALSE(v.strings.count("Xft/RGBA")) << n << " bytes";
     }
     // A string whose length runs past the end yields nothing of itself.
