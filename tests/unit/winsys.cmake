@@ -41,6 +41,12 @@ add_executable(text_offsets_test ${CMAKE_CURRENT_LIST_DIR}/text_offsets_test.cpp
 target_link_libraries(text_offsets_test PRIVATE PkgConfig::GLIB GTest::gtest_main)
 gtest_discover_tests(text_offsets_test)
 
+# The settings portal's reader: its namespaces as the desktop's look, and
+# against a real xdg-desktop-portal on a private session bus.
+add_executable(portal_settings_test ${CMAKE_CURRENT_LIST_DIR}/portal_settings_test.cpp)
+target_link_libraries(portal_settings_test PRIVATE winsys_portal GTest::gtest_main)
+gtest_discover_tests(portal_settings_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+
 # The X11 display's parsers of other clients' data, without a server.
 if(WINSYS_X11)
   add_executable(x11_parse_test ${CMAKE_CURRENT_LIST_DIR}/x11_parse_test.cpp)

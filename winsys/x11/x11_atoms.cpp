@@ -40,20 +40,20 @@ bool X11Atoms::intern(::Display* dpy, int screen)
     WINSYS_X11_ATOMS(WINSYS_X11_ATOM_NAME)
 #undef WINSYS_X11_ATOM_NAME
     batch.add(wm_s.c_str(), &WM_S);
+    std::string settings_s = "_XSETTINGS_S" + std::to_string(screen);
+    batch.add(settings_s.c_str(), &XSETTINGS_S);
     return batch.intern(dpy);
 }
 
-void X11Atoms::intern_selection_atoms(::Display* dpy, int screen)
+void X11Atoms::intern_selection_atoms(::Display* dpy, int)
 {
     if (m_selection_atoms)
         return;
     m_selection_atoms = true;
-    std::string settings_s = "_XSETTINGS_S" + std::to_string(screen);
     Batch batch;
 #define WINSYS_X11_ATOM_NAME(member, name) batch.add(name, &member);
     WINSYS_X11_SELECTION_ATOMS(WINSYS_X11_ATOM_NAME)
 #undef WINSYS_X11_ATOM_NAME
-    batch.add(settings_s.c_str(), &XSETTINGS_S);
     // On failure the atoms stay None, which matches no event of the server's.
     batch.intern(dpy);
 }

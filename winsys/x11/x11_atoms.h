@@ -1,10 +1,10 @@
-// The atoms the X11 display speaks. Those that a window needs are interned
-// together in one round trip when the connection opens; those that only
-// selections and desktop settings need, in a second one when either is first
-// used. Xlib matches each reply against every pending request, so the cost
-// of a batch grows with its square. Names that depend on the screen number
-// (the window manager's and the settings manager's selections) are interned
-// with their batch.
+// The atoms the X11 display speaks. Those that a window and the desktop's
+// settings (read before the first paint, for its font and colours) need are
+// interned together in one round trip when the connection opens; those that
+// only selections need, in a second one when they are first used. Xlib matches each reply against
+// every pending request, so the cost of a batch grows with its square. Names that depend on the
+// screen number (the window manager's and the settings manager's selections) are interned with
+// their batch.
 #pragma once
 
 #include "winsys/x11/x11_xlib.h"
@@ -38,9 +38,10 @@ namespace winsys {
     X(NET_STARTUP_INFO, "_NET_STARTUP_INFO")                                                       \
     X(UTF8_STRING, "UTF8_STRING")                                                                  \
     X(COMPOUND_TEXT, "COMPOUND_TEXT")                                                              \
-    X(MANAGER, "MANAGER")
+    X(MANAGER, "MANAGER")                                                                          \
+    X(XSETTINGS_SETTINGS, "_XSETTINGS_SETTINGS")
 
-// X(member, "name"): interned with the first selection or settings use.
+// X(member, "name"): interned with the first selection use.
 #define WINSYS_X11_SELECTION_ATOMS(X)                                                              \
     X(TEXT, "TEXT")                                                                                \
     X(TARGETS, "TARGETS")                                                                          \
@@ -51,7 +52,6 @@ namespace winsys {
     X(CLIPBOARD, "CLIPBOARD")                                                                      \
     X(CLIPBOARD_MANAGER, "CLIPBOARD_MANAGER")                                                      \
     X(SAVE_TARGETS, "SAVE_TARGETS")                                                                \
-    X(XSETTINGS_SETTINGS, "_XSETTINGS_SETTINGS")                                                   \
     X(WINSYS_CLIPBOARD, "_WINSYS_CLIPBOARD")                                                       \
     X(WINSYS_PRIMARY, "_WINSYS_PRIMARY")                                                           \
     X(WINSYS_TIME, "_WINSYS_TIME")
@@ -62,7 +62,7 @@ struct X11Atoms {
     WINSYS_X11_SELECTION_ATOMS(WINSYS_X11_ATOM_MEMBER)
 #undef WINSYS_X11_ATOM_MEMBER
     Atom WM_S = None;        // WM_Sn: owned by the window manager of our screen
-    Atom XSETTINGS_S = None; // _XSETTINGS_Sn: owned by the settings manager (second batch)
+    Atom XSETTINGS_S = None; // _XSETTINGS_Sn: owned by the settings manager
 
     // The window batch, one XInternAtoms call. False when the server failed us.
     bool intern(::Display*, int screen);

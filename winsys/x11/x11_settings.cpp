@@ -136,7 +136,6 @@ void X11Settings::add_events(::Window w, long mask)
 
 X11Settings::X11Settings(X11Display& display) : m_display(display)
 {
-    m_display.need_selection_atoms();
     if (char const* r = XResourceManagerString(display.dpy()))
         m_resources = r;
 }
