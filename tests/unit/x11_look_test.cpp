@@ -194,6 +194,14 @@ TEST(X11Look, WhatTheDesktopSaysAndWhoWins)
              s.cursor_theme = "Adwaita";
              s.cursor_size = 64;
          })},
+        {"the tight form before the loose one, whatever their order; comments skipped",
+         {},
+         "Xft.antialias: 0\n*antialias: 1\n! Xft.hinting: 1\nXft*hinting: 0\n*hinting: 1\n"
+         "Xft.rgba:\nXft.hintstyle : hintfull \n",
+         {},
+         look([](DesktopSettings& s) {
+             s.rendering = {false, true, HintStyle::full, {}}; // the last loose line
+         })},
         {"included files are not read",
          {},
          "#include \"" X11_LOOK_TEST_INCLUDED "\"\nXft.hinting: 1\n",

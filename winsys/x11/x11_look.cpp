@@ -1,10 +1,5 @@
-// Turning XSETTINGS and X resources into the desktop's look. The resources
-// are an Xrm database (wildcards and all, as xrdb loads them), parsed only
-// when there are any.
+// Turning XSETTINGS and X resources into the desktop's look.
 #include "winsys/x11/x11_look.h"
-
-#include "winsys/x11/x11_xlib.h"
-#include <X11/Xresource.h>
 
 #include <algorithm>
 #include <cctype>
@@ -98,58 +93,59 @@ std::optional<std::string> setting_string(X11Settings::Values const& v, char con
     return it->second;
 }
 
-// Xrm follows "#include" lines by opening the file they name, and the
-// string is any client's to write: a FIFO named there would block us for
-// ever. A line starting with '#' is never a resource, so none is lost.
-std::string without_directives(std::string const& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        end = end == std::string::npos ? text.size() : end + 1;
-        if (text[at] != '#')
-            out.append(text, at, end - at);
-        at = end;
-    }
-    return out;
-}
-
+// The resources we read, from the RESOURCE_MANAGER string as xrdb writes
+// it: one "name: value" a line, "!" comments. Parsed here rather than by
+// Xrm: the string is any client's to write, Xrm opens the files its
+// "#include" lines name (a FIFO there would block us for ever), and under
+// the fuzzer Xrm's quark table read past its buffers. Only the two
+// components' form ("Xft.antialias") and the loose "*antialias" and
+// "Xft*antialias" are understood, as desktops write them; the tight form
+// wins, and the last line of a form.
 class Resources {
 public:
-    explicit Resources(std::string const& text)
-    {
-        if (text.empty())
-            return;
-        XrmInitialize();
-        m_db = XrmGetStringDatabase(without_directives(text).c_str());
-    }
-    ~Resources()
-    {
-        if (m_db)
-            XrmDestroyDatabase(m_db);
-    }
-    Resources(Resources const&) = delete;
-    Resources& operator=(Resources const&) = delete;
+    explicit Resources(std::string const& text) : m_text(text) {}
 
-    // name "Xft.antialias", class "Xft.Antialias".
-    std::optional<std::string> get(char const* name, char const* cls) const
+    // name "Xft.antialias", class "Xft.Antialias": matched without case.
+    std::optional<std::string> get(char const* name, char const*) const
     {
-        if (!m_db)
-            return std::nullopt;
-        char* type = nullptr;
-        XrmValue value{};
-        if (!XrmGetResource(m_db, name, cls, &type, &value) || !value.addr)
-            return std::nullopt;
-        std::string s(value.addr); // a string database's values end with a NUL
-        if (s.empty())
-            return std::nullopt;
-        return s;
+        std::string_view want(name);
+        std::string_view last = want.substr(want.find('.') + 1);
+        std::optional<std::string> tight, loose;
+        size_t at = 0;
+        while (at < m_text.size()) {
+            size_t end = m_text.find('\n', at);
+            if (end == std::string::npos)
+                end = m_text.size();
+            std::string_view line(m_text.data() + at, end - at);
+            at = end + 1;
+            size_t colon = line.find(':');
+            if (line.empty() || line[0] == '!' || line[0] == '#' || colon == line.npos)
+                continue;
+            std::string_view key = trim(line.substr(0, colon));
+            std::string value(trim(line.substr(colon + 1)));
+            if (value.empty())
+                continue;
+            if (same_letters(key, want))
+                tight = value;
+            else if (same_letters(key, "*" + std::string(last)) ||
+                     same_letters(key, std::string(want.substr(0, want.find('.'))) + "*" +
+                                           std::string(last)))
+                loose = value;
+        }
+        return tight ? tight : loose;
     }
 
 private:
-    XrmDatabase m_db = nullptr;
+    static std::string_view trim(std::string_view s)
+    {
+        while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+            s.remove_prefix(1);
+        while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+            s.remove_suffix(1);
+        return s;
+    }
+
+    std::string const& m_text;
 };
 
 template <class T, class F>
