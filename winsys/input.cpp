@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "winsys/desktop_look.h"
 #include "winsys/internal.h"
 
 namespace winsys {
@@ -296,8 +297,10 @@ void handle_display_event(DisplayEvent const& e)
                     reinterpret_cast<LPARAM>(&s.preedit));
         return;
     }
-    if (e.kind == EventKind::settings_changed)
-        return; // nothing follows the desktop's settings yet
+    if (e.kind == EventKind::settings_changed) {
+        follow_desktop_settings();
+        return;
+    }
     if (e.kind == EventKind::monitors_changed) {
         monitors_changed();
         return;

@@ -252,6 +252,13 @@ LRESULT Menu::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
+    case WM_SETTINGCHANGE: {
+        // Measured again in the new font; where it opened stays.
+        SIZE size = layout();
+        SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
     case WM_MOUSEMOVE: {
         int i = item_at(p);
         set_highlight(i >= 0 && m_items[i].selectable() ? i : -1);

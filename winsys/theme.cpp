@@ -1,7 +1,8 @@
 // System colours and metrics, the system font, and the classic 3D edges.
-// The font is "Sans 9" as fontconfig resolves it; hinting and antialiasing are
-// fixed here rather than taken from the desktop, so pixels are repeatable.
-// Edges are drawn in whole device pixels, between the nearest to their logical edges.
+// The font, its rendering and the palette are the desktop's (desktop_look.h);
+// where it says nothing, "Sans 9" as fontconfig resolves it with fixed
+// hinting and antialiasing, so pixels are repeatable. Edges are drawn in
+// whole device pixels, between the nearest to their logical edges.
 #include "winsys/theme.h"
 
 #include <algorithm>
@@ -11,45 +12,24 @@
 
 #include <pango/pangocairo.h>
 
+#include "winsys/desktop_look.h"
+#include "winsys/font_rendering.h"
 #include "winsys/internal.h"
+#include "winsys/palette.h"
 
 namespace winsys {
 
 namespace {
 
-COLORREF const colours[COLOR_COUNT] = {
-    RGB(200, 200, 200), // COLOR_SCROLLBAR
-    RGB(58, 110, 165),  // COLOR_BACKGROUND
-    RGB(153, 180, 209), // COLOR_ACTIVECAPTION
-    RGB(191, 205, 219), // COLOR_INACTIVECAPTION
-    RGB(240, 240, 240), // COLOR_MENU
-    RGB(255, 255, 255), // COLOR_WINDOW
-    RGB(0, 0, 0),       // COLOR_WINDOWFRAME
-    RGB(0, 0, 0),       // COLOR_MENUTEXT
-    RGB(0, 0, 0),       // COLOR_WINDOWTEXT
-    RGB(0, 0, 0),       // COLOR_CAPTIONTEXT
-    RGB(180, 180, 180), // COLOR_ACTIVEBORDER
-    RGB(244, 247, 252), // COLOR_INACTIVEBORDER
-    RGB(171, 171, 171), // COLOR_APPWORKSPACE
-    RGB(0, 120, 215),   // COLOR_HIGHLIGHT
-    RGB(255, 255, 255), // COLOR_HIGHLIGHTTEXT
-    RGB(240, 240, 240), // COLOR_BTNFACE
-    RGB(160, 160, 160), // COLOR_BTNSHADOW
-    RGB(109, 109, 109), // COLOR_GRAYTEXT
-    RGB(0, 0, 0),       // COLOR_BTNTEXT
-    RGB(67, 78, 84),    // COLOR_INACTIVECAPTIONTEXT
-    RGB(255, 255, 255), // COLOR_BTNHIGHLIGHT
-    RGB(105, 105, 105), // COLOR_3DDKSHADOW
-    RGB(227, 227, 227), // COLOR_3DLIGHT
-    RGB(0, 0, 0),       // COLOR_INFOTEXT
-    RGB(255, 255, 225), // COLOR_INFOBK
-    RGB(0, 0, 0),       // unused
-    RGB(0, 102, 204),   // COLOR_HOTLIGHT
-    RGB(185, 209, 234), // COLOR_GRADIENTACTIVECAPTION
-    RGB(215, 228, 242), // COLOR_GRADIENTINACTIVECAPTION
-    RGB(0, 120, 215),   // COLOR_MENUHILIGHT
-    RGB(240, 240, 240), // COLOR_MENUBAR
-};
+// The palette of the desktop's colour scheme, chosen when first drawn from.
+COLORREF const* g_colours = nullptr;
+
+COLORREF const* colours_now()
+{
+    if (!g_colours)
+        g_colours = palette(desktop_look().colours);
+    return g_colours;
+}
 
 PangoFontDescription* g_font = nullptr;
 
@@ -64,6 +44,9 @@ struct TextContext {
 // screens: a short list.
 std::vector<TextContext> g_contexts;
 
+// The desktop's font and rendering on a context.
+void set_text_look(PangoContext*);
+
 TextContext& text_context_for(double scale)
 {
     for (TextContext& c : g_contexts)
@@ -72,12 +55,7 @@ TextContext& text_context_for(double scale)
     PangoFontMap* map = pango_cairo_font_map_get_default();
     PangoContext* context = pango_font_map_create_context(map);
     pango_cairo_context_set_resolution(context, 96.0);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-    pango_cairo_context_set_font_options(context, options);
-    cairo_font_options_destroy(options);
+    set_text_look(context);
     // The scale as the context's matrix: pango hints the glyphs and rounds
     // their positions in device pixels, and still answers in logical ones.
     if (scale != 1.0) {
@@ -85,7 +63,6 @@ TextContext& text_context_for(double scale)
         pango_matrix_scale(&matrix, scale, scale);
         pango_context_set_matrix(context, &matrix);
     }
-    pango_context_set_font_description(context, system_font());
     g_contexts.push_back({scale, context});
     return g_contexts.back();
 }
@@ -247,6 +224,7 @@ void draw_edge(cairo_t* cr, RECT const& r, Edge edge)
     DeviceBox outer = inside(cr, g, r, 0);
     DeviceBox middle = inside(cr, g, r, 1);
     DeviceBox inner = inside(cr, g, r, 2);
+    COLORREF const* colours = colours_now();
     switch (edge) {
     case Edge::raised:
         bevel(cr, g, outer, middle, colours[COLOR_BTNHIGHLIGHT], colours[COLOR_3DDKSHADOW]);
@@ -272,7 +250,7 @@ void draw_focus_rect(cairo_t* cr, RECT const& r)
     Grid g(cr);
     DeviceBox b = device_box(cr, g, r);
     double t = line_width(g);
-    set_source_colour(cr, colours[COLOR_WINDOWTEXT]);
+    set_source_colour(cr, colours_now()[COLOR_WINDOWTEXT]);
     auto dot = [&](double x, double y) {
         add_device_rect(cr, g, {x, y, std::min(x + t, b.right), std::min(y + t, b.bottom)});
     };
@@ -290,13 +268,41 @@ void draw_focus_rect(cairo_t* cr, RECT const& r)
 PangoFontDescription const* system_font()
 {
     if (!g_font)
-        g_font = pango_font_description_from_string("Sans 9");
+        g_font = desktop_font(desktop_look().font);
     return g_font;
 }
 
 PangoContext* text_context(double scale)
 {
     return text_context_for(scale).context;
+}
+
+namespace {
+
+void set_text_look(PangoContext* context)
+{
+    cairo_font_options_t* options = cairo_font_options_create();
+    set_font_rendering(options, desktop_look().rendering);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_font_description(context, system_font());
+}
+
+} // namespace
+
+void theme_follows_desktop(bool text, bool colours)
+{
+    if (colours)
+        g_colours = nullptr;
+    if (!text)
+        return;
+    if (g_font)
+        pango_font_description_free(g_font);
+    g_font = nullptr;
+    for (TextContext& c : g_contexts) {
+        set_text_look(c.context);
+        c.line_height = 0;
+    }
 }
 
 PangoLayout* make_layout(std::string_view utf8, double scale)
@@ -343,6 +349,8 @@ void release_theme()
     if (g_font)
         pango_font_description_free(g_font);
     g_font = nullptr;
+    g_colours = nullptr;
+    forget_desktop_look();
 }
 
 } // namespace winsys
@@ -351,7 +359,7 @@ using namespace winsys;
 
 COLORREF GetSysColor(int index)
 {
-    return index >= 0 && index < COLOR_COUNT ? colours[index] : 0;
+    return index >= 0 && index < COLOR_COUNT ? colours_now()[index] : 0;
 }
 
 // A system brush is its colour index plus one, as in window class backgrounds.
@@ -365,7 +373,7 @@ int FillRect(cairo_t* cr, const RECT* r, HBRUSH brush)
     auto index = static_cast<int>(reinterpret_cast<std::uintptr_t>(brush)) - 1;
     if (!cr || !r || index < 0 || index >= COLOR_COUNT)
         return 0;
-    fill_rect(cr, *r, colours[index]);
+    fill_rect(cr, *r, colours_now()[index]);
     return 1;
 }
 

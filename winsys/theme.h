@@ -2,8 +2,9 @@
 // metrics, the system font, and the 3D edges of the classic controls.
 // Coordinates are logical pixels; rectangles and lines are snapped to the
 // device pixels of the context's target, so they stay crisp at any scale.
-// Text is laid out by pango on one context per scale with fixed font options,
-// so the same text gives the same pixels on every display.
+// Text is laid out by pango on one context per scale whose font and font
+// options are the desktop's, so the same text and settings give the same
+// pixels on every display.
 #pragma once
 
 #include <cairo.h>
@@ -58,6 +59,10 @@ int line_height(double scale);
 void show_line(cairo_t*, PangoLayout*, double x, double line_top, COLORREF);
 // The scale a layout was made for.
 double layout_scale(PangoLayout*);
+
+// The desktop's font or rendering (text), or its colour scheme, changed:
+// what is measured or drawn from now on follows.
+void theme_follows_desktop(bool text, bool colours);
 
 void release_theme(); // at close_display
 

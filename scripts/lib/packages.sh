@@ -27,6 +27,11 @@ test_packages+=(dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pya
 # An input method server that dies mid-composition: uim-xim with its VIQR
 # engine (uim-data), and the en_US locale sources it runs in (locales).
 test_packages+=(uim uim-xim uim-data locales)
+# Two cursor themes that differ, for the cursor theme's order and changes.
+test_packages+=(dmz-cursor-theme)
+# The settings portal with its GTK backend, reading GNOME's settings
+# (gsettings-desktop-schemas) that the test changes with gsettings.
+test_packages+=(xdg-desktop-portal xdg-desktop-portal-gtk gsettings-desktop-schemas libglib2.0-bin)
 # The benchmark's X server, paste source and instruction counter.
 bench_packages=(python3 xvfb xclip valgrind)
 # scripts/fuzz: clang, and libFuzzer with the sanitizers' run-time libraries.

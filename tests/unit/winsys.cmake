@@ -6,10 +6,10 @@ target_link_libraries(winsys_test PRIVATE headless_session GTest::gtest_main)
 gtest_discover_tests(winsys_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 
 # The edit box, its text model, the popup menu, popups on several monitors,
-# ShowWindow, the display's other events, joining the loop and messages
-# quoting outside text, on the headless display.
+# ShowWindow, the desktop's look, the display's other events, joining the
+# loop and messages quoting outside text, on the headless display.
 foreach(name edit_test edit_model_test menu_test monitors_test show_window_test
-             display_events_test loop_test message_text_test)
+             desktop_look_test display_events_test loop_test message_text_test)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)
   target_link_libraries(${name} PRIVATE headless_session GTest::gtest_main)
   gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
@@ -40,11 +40,24 @@ add_executable(text_offsets_test ${CMAKE_CURRENT_LIST_DIR}/text_offsets_test.cpp
 target_link_libraries(text_offsets_test PRIVATE PkgConfig::GLIB GTest::gtest_main)
 gtest_discover_tests(text_offsets_test)
 
+# The settings portal's reader: its namespaces as the desktop's look, and
+# against a real xdg-desktop-portal on a private session bus.
+add_executable(portal_settings_test ${CMAKE_CURRENT_LIST_DIR}/portal_settings_test.cpp)
+target_link_libraries(portal_settings_test PRIVATE winsys_portal GTest::gtest_main)
+gtest_discover_tests(portal_settings_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+
 # The X11 display's parsers of other clients' data, without a server.
 if(WINSYS_X11)
   add_executable(x11_parse_test ${CMAKE_CURRENT_LIST_DIR}/x11_parse_test.cpp)
   target_link_libraries(x11_parse_test PRIVATE winsys_x11 GTest::gtest_main)
   gtest_discover_tests(x11_parse_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+  # XSETTINGS, X resources and the environment read as the desktop's look.
+  add_executable(x11_look_test ${CMAKE_CURRENT_LIST_DIR}/x11_look_test.cpp)
+  target_link_libraries(x11_look_test PRIVATE winsys_x11 GTest::gtest_main)
+  # A resource file that names a subpixel order, which must not be read.
+  target_compile_definitions(x11_look_test PRIVATE
+    X11_LOOK_TEST_INCLUDED="${CMAKE_SOURCE_DIR}/fuzz/corpus/xsettings/resources_text")
+  gtest_discover_tests(x11_look_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 endif()
 
 # The accessibility module binds against the programs that load it, and only

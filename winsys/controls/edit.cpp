@@ -117,6 +117,9 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_DPICHANGED_AFTERPARENT:
         box->rescaled();
         return 0;
+    case WM_SETTINGCHANGE:
+        box->on_settings_changed();
+        return 0;
     case WM_COPY:
         box->copy();
         return 0;

@@ -502,6 +502,23 @@ void EditView::on_set_focus()
     notify_parent(m_hwnd, EN_SETFOCUS);
 }
 
+void EditView::on_settings_changed()
+{
+    m_layout.rebuild();
+    if (m_focused) {
+        CreateCaret(m_hwnd, 1, line_height(m_layout.scale()));
+        ShowCaret(m_hwnd);
+    }
+    std::string const& text = m_model.text();
+    if (fit({}, text, {}) < text.size()) {
+        std::string whole = text;
+        edit(0, whole.size(), whole, Source::quiet, Range{m_model.anchor(), m_model.caret()});
+    } else {
+        update_caret();
+        InvalidateRect(m_hwnd, nullptr, FALSE);
+    }
+}
+
 void EditView::on_kill_focus()
 {
     m_focused = false;

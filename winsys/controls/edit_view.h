@@ -47,6 +47,9 @@ public:
     void update_caret();
     // The top-level's scale changed.
     void rescaled();
+    // The system font changed: the text is measured again, and what no
+    // longer fits the box is cut, as typing it now would be.
+    void on_settings_changed();
 
     void copy();
     void cut();

@@ -1,11 +1,11 @@
-// The atoms the X11 display speaks. Those that a window needs are interned
-// together in one round trip when the connection opens; those that only
-// selections and desktop settings need, in a second one when either is first
-// used. Xlib matches each reply against every pending request, so the cost
-// of a batch grows with its square. Names that depend on the screen number
-// (the window manager's and the settings manager's selections) are interned
-// with the first: whether a settings manager runs decides the scale, which
-// the first window needs.
+// The atoms the X11 display speaks. Those that a window and the desktop's
+// settings need (read before the first paint: the scale, the font and the
+// colours) are interned together in one round trip when the connection
+// opens; those that only selections need, in a second one when they are
+// first used. Xlib matches each reply against every pending request, so the
+// cost of a batch grows with its square. Names that depend on the screen
+// number (the window manager's and the settings manager's selections) are
+// interned with the first.
 #pragma once
 
 #include "winsys/x11/x11_xlib.h"
@@ -39,9 +39,10 @@ namespace winsys {
     X(NET_STARTUP_INFO, "_NET_STARTUP_INFO")                                                       \
     X(UTF8_STRING, "UTF8_STRING")                                                                  \
     X(COMPOUND_TEXT, "COMPOUND_TEXT")                                                              \
-    X(MANAGER, "MANAGER")
+    X(MANAGER, "MANAGER")                                                                          \
+    X(XSETTINGS_SETTINGS, "_XSETTINGS_SETTINGS")
 
-// X(member, "name"): interned with the first selection or settings use.
+// X(member, "name"): interned with the first selection use.
 #define WINSYS_X11_SELECTION_ATOMS(X)                                                              \
     X(TEXT, "TEXT")                                                                                \
     X(TARGETS, "TARGETS")                                                                          \
@@ -52,7 +53,6 @@ namespace winsys {
     X(CLIPBOARD, "CLIPBOARD")                                                                      \
     X(CLIPBOARD_MANAGER, "CLIPBOARD_MANAGER")                                                      \
     X(SAVE_TARGETS, "SAVE_TARGETS")                                                                \
-    X(XSETTINGS_SETTINGS, "_XSETTINGS_SETTINGS")                                                   \
     X(WINSYS_CLIPBOARD, "_WINSYS_CLIPBOARD")                                                       \
     X(WINSYS_PRIMARY, "_WINSYS_PRIMARY")                                                           \
     X(WINSYS_TIME, "_WINSYS_TIME")

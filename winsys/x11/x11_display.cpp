@@ -22,6 +22,7 @@
 #include "winsys/x11/x11_atoms.h"
 #include "winsys/x11/x11_clipboard.h"
 #include "winsys/x11/x11_keyboard.h"
+#include "winsys/x11/x11_look.h"
 #include "winsys/x11/x11_monitors.h"
 #include "winsys/x11/x11_property.h"
 #include "winsys/x11/x11_resources.h"
@@ -108,26 +109,27 @@ void ignore_sigpipe()
 // cursor that is asked for: linked in, it would cost every start-up its
 // loading and relocation, and many windows are closed before the pointer
 // ever enters them. Without it, the core cursor font serves.
-struct ThemeCursors {
+struct ThemeCursorLibrary {
     unsigned long (*load)(::Display*, char const*) = nullptr;
-    int (*get_default_size)(::Display*) = nullptr;
-    int (*set_default_size)(::Display*, int) = nullptr;
+    int (*set_theme)(::Display*, char const*) = nullptr;
+    int (*set_size)(::Display*, int) = nullptr;
+    int (*get_size)(::Display*) = nullptr;
 };
 
-ThemeCursors const& theme_cursors()
+ThemeCursorLibrary const& theme_cursor_library()
 {
-    static ThemeCursors const cursors = [] {
-        ThemeCursors c;
-        if (void* lib = dlopen("libXcursor.so.1", RTLD_LAZY | RTLD_LOCAL)) {
-            c.load = reinterpret_cast<decltype(c.load)>(dlsym(lib, "XcursorLibraryLoadCursor"));
-            c.get_default_size =
-                reinterpret_cast<decltype(c.get_default_size)>(dlsym(lib, "XcursorGetDefaultSize"));
-            c.set_default_size =
-                reinterpret_cast<decltype(c.set_default_size)>(dlsym(lib, "XcursorSetDefaultSize"));
-        }
-        return c;
+    static ThemeCursorLibrary library = [] {
+        ThemeCursorLibrary l;
+        void* lib = dlopen("libXcursor.so.1", RTLD_LAZY | RTLD_LOCAL);
+        if (!lib)
+            return l;
+        l.load = reinterpret_cast<decltype(l.load)>(dlsym(lib, "XcursorLibraryLoadCursor"));
+        l.set_theme = reinterpret_cast<decltype(l.set_theme)>(dlsym(lib, "XcursorSetTheme"));
+        l.set_size = reinterpret_cast<decltype(l.set_size)>(dlsym(lib, "XcursorSetDefaultSize"));
+        l.get_size = reinterpret_cast<decltype(l.get_size)>(dlsym(lib, "XcursorGetDefaultSize"));
+        return l;
     }();
-    return cursors;
+    return library;
 }
 
 // A number from a setting, or nothing if it is not one.
@@ -200,7 +202,6 @@ bool X11Display::init(std::string& error)
     if (const char* id = std::getenv("DESKTOP_STARTUP_ID"); id && *id)
         m_startup_id = id;
     learn_window_manager();
-    m_resources = std::make_unique<X11Resources>(m_dpy);
     m_coordinates.set_scale(desktop_scale());
     m_scale_known = true;
     m_keyboard = std::make_unique<X11Keyboard>(*this);
@@ -219,7 +220,6 @@ X11Display::~X11Display()
     m_keyboard.reset();
     m_windows.clear();
     m_settings.reset();
-    m_resources.reset();
     m_monitors.reset();
     if (!lost())
         for (unsigned long c : m_cursors)
@@ -413,53 +413,30 @@ double X11Display::desktop_scale()
         if (std::optional<int> dpi = m_settings->integer("Xft/DPI"); dpi && *dpi > 0)
             return clamp_scale(*dpi / (96.0 * 1024));
     }
-    if (std::optional<std::string> dpi = m_resources->get("Xft.dpi", "Xft.Dpi"))
+    if (std::optional<std::string> dpi = resource("Xft.dpi"))
         if (std::optional<double> v = number(*dpi); v && *v > 0)
             return clamp_scale(*v / 96.0);
     return 1.0;
 }
 
-void X11Display::settings_refreshed()
+std::optional<std::string> X11Display::resource(char const* name) const
 {
-    if (m_scale_from_environment || !m_scale_known)
-        return; // the first reading is desktop_scale's own
-    double scale = desktop_scale();
-    if (scale != m_coordinates.scale())
-        rescale(scale);
+    // What the settings last read, else the string Xlib got at connecting.
+    if (m_settings)
+        return X11Resources(m_settings->resources()).get(name);
+    char const* text = XResourceManagerString(m_dpy);
+    return X11Resources(text ? text : "").get(name);
 }
 
 void X11Display::rescale(double scale)
 {
     m_coordinates.set_scale(scale);
-    // Cursors are loaded again at the new size when next wanted; a window
-    // keeps the one it has until then.
-    for (unsigned long& c : m_cursors) {
-        if (c && !lost())
-            XFreeCursor(m_dpy, c);
-        c = 0;
-    }
     for (auto& [id, w] : m_windows)
         if (w->valid())
             w->rescale();
-}
-
-void X11Display::set_cursor_size()
-{
-    // Xcursor's own size comes from XCURSOR_SIZE, the Xcursor.size resource,
-    // or Xft.dpi, any of which already says what the user wants; else from
-    // the screen's size, and then it follows the scale.
-    ThemeCursors const& xc = theme_cursors();
-    if (!xc.get_default_size || !xc.set_default_size)
-        return;
-    int& base = m_cursor_base_size;
-    if (!base) {
-        char const* env = std::getenv("XCURSOR_SIZE");
-        bool said = (env && *env) || m_resources->get("Xcursor.size", "Xcursor.Size") ||
-                    m_resources->get("Xft.dpi", "Xft.Dpi");
-        base = said ? -1 : xc.get_default_size(m_dpy);
-    }
-    if (base > 0)
-        xc.set_default_size(m_dpy, static_cast<int>(std::lround(base * m_coordinates.scale())));
+    // The cursors follow at their new size, on every window that shows one.
+    if (!lost())
+        reload_cursors();
 }
 
 unsigned long X11Display::cursor(CursorShape shape)
@@ -468,17 +445,77 @@ unsigned long X11Display::cursor(CursorShape shape)
     if (!m_cursors[index]) {
         // The theme's names first, then the freedesktop ones.
         char const* names[2][2] = {{"left_ptr", "default"}, {"xterm", "text"}};
-        ThemeCursors const& xc = theme_cursors();
-        if (xc.load) {
-            set_cursor_size();
+        if (auto load = theme_cursor_library().load) {
+            apply_cursor_theme();
             for (char const* n : names[index])
                 if (!m_cursors[index])
-                    m_cursors[index] = xc.load(m_dpy, n);
+                    m_cursors[index] = load(m_dpy, n);
         }
         if (!m_cursors[index])
             m_cursors[index] = XCreateFontCursor(m_dpy, index ? XC_xterm : XC_left_ptr);
     }
     return m_cursors[index];
+}
+
+void X11Display::apply_cursor_theme()
+{
+    // libXcursor itself reads the environment and the Xcursor resources
+    // when the connection opens; the theme is set here so that XSETTINGS
+    // comes between them, and so that later changes are followed.
+    ThemeCursorLibrary const& lib = theme_cursor_library();
+    if (!lib.set_theme || !lib.set_size || !lib.get_size)
+        return;
+    DesktopSettings const settings = desktop_settings();
+    if (m_library_cursor_size < 0)
+        m_library_cursor_size = lib.get_size(m_dpy);
+    lib.set_theme(m_dpy, settings.cursor_theme.empty() ? nullptr : settings.cursor_theme.c_str());
+    // A size the user gave is taken as it stands; so is libXcursor's own
+    // when Xft.dpi set it, as it then already follows the screen's density.
+    // Otherwise its size is a size at scale 1.
+    int size = settings.cursor_size;
+    if (size <= 0)
+        size = resource("Xft.dpi")
+                   ? m_library_cursor_size
+                   : static_cast<int>(std::lround(m_library_cursor_size * m_coordinates.scale()));
+    lib.set_size(m_dpy, size);
+}
+
+void X11Display::reload_cursors()
+{
+    unsigned long old[2] = {m_cursors[0], m_cursors[1]};
+    m_cursors[0] = m_cursors[1] = 0;
+    for (auto& [id, w] : m_windows)
+        for (int i = 0; i < 2; ++i)
+            if (old[i] && w->valid() && w->cursor() == old[i])
+                w->set_cursor(cursor(i ? CursorShape::ibeam : CursorShape::arrow));
+    for (unsigned long c : old)
+        if (c)
+            XFreeCursor(m_dpy, c);
+}
+
+void X11Display::settings_may_have_changed()
+{
+    // The scale first, so that the look is measured at the new one. Its
+    // first reading is desktop_scale's own; WINSYS_SCALE is not overridden.
+    if (!m_scale_from_environment && m_scale_known)
+        if (double scale = desktop_scale(); scale != m_coordinates.scale())
+            rescale(scale);
+    DesktopSettings const before = m_last_settings;
+    DesktopSettings const now = desktop_settings();
+    if (now == before)
+        return;
+    if ((now.cursor_theme != before.cursor_theme || now.cursor_size != before.cursor_size) &&
+        !lost())
+        reload_cursors();
+    push(DisplayEvent::settings_changed());
+}
+
+DesktopSettings X11Display::desktop_settings() const
+{
+    ensure_settings();
+    m_last_settings = desktop_settings_from(m_settings->values(), m_settings->resources(),
+                                            CursorEnvironment::from_process());
+    return m_last_settings;
 }
 
 void X11Display::set_cursor(TopLevelId id, CursorShape shape)

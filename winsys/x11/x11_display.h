@@ -34,7 +34,6 @@ class X11Window;
 class X11Keyboard;
 class X11Clipboard;
 class X11Settings;
-class X11Resources;
 class X11Monitors;
 
 // What we know of the window manager, learnt once when the connection opens.
@@ -73,7 +72,7 @@ public:
     std::vector<Monitor> monitors() const override;
     std::chrono::milliseconds caret_blink_time() const override;
     std::chrono::milliseconds double_click_time() const override;
-    DesktopSettings desktop_settings() const override { return {}; }
+    DesktopSettings desktop_settings() const override;
 
     // For the display's own parts.
     _XDisplay* dpy() const { return m_dpy; }
@@ -108,7 +107,6 @@ public:
     // The theme's cursor for a shape, loaded when first wanted, at a size
     // that follows the scale.
     unsigned long cursor(CursorShape);
-    // Between the server's device pixels and the window system's logical ones.
     // Between the window system's logical screen and the root's device
     // pixels; the first use reads the monitors, whose primary is the origin.
     X11Coordinates const& coordinates() const
@@ -116,8 +114,10 @@ public:
         monitors_read();
         return m_coordinates;
     }
-    // The settings manager's settings were read again: the scale may have changed.
-    void settings_refreshed();
+    // XSETTINGS or the resources changed: the scale followed, then a
+    // settings_changed event when what desktop_settings() answers is not
+    // what it last answered, and the cursors of a new cursor theme.
+    void settings_may_have_changed();
     // Whether an X resource is one of ours that is still alive (the error
     // handler needs to tell our mistakes from other clients' windows vanishing).
     bool owns_live_resource(unsigned long xid) const;
@@ -142,11 +142,14 @@ private:
     double desktop_scale();
     // Every top-level keeps its logical geometry at the new scale.
     void rescale(double);
-    void set_cursor_size();
     X11Monitors& monitors_read() const;
     // RandR's news of the monitors: the top-levels' coordinates told again
     // when the origin moved, then the window system told.
     bool handle_monitors(_XEvent&);
+    void apply_cursor_theme();
+    void reload_cursors();
+    // A resource the user set with xrdb (x11_resources.h).
+    std::optional<std::string> resource(char const* name) const;
     void abandon_all();
     void mark_lost();
 
@@ -167,11 +170,11 @@ private:
     mutable std::unique_ptr<X11Settings> m_settings; // read when first asked
     mutable std::unique_ptr<X11Monitors> m_monitors; // read when first needed
     unsigned long m_cursors[2] = {0, 0};
-    mutable X11Coordinates m_coordinates; // its origin follows the monitors
-    std::unique_ptr<X11Resources> m_resources;
+    mutable X11Coordinates m_coordinates;  // its origin follows the monitors
     bool m_scale_from_environment = false; // WINSYS_SCALE: the desktop's changes do not count
     bool m_scale_known = false;
-    int m_cursor_base_size = 0; // Xcursor's size at scale 1; -1: the user's, left alone
+    mutable DesktopSettings m_last_settings; // what desktop_settings() last answered
+    int m_library_cursor_size = -1;          // libXcursor's own default, before we set one
     unsigned long m_net_active_window = 0;
     std::uint32_t m_last_time = 0;
     std::string m_startup_id;

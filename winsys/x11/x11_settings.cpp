@@ -3,6 +3,8 @@
 // in one property of its window, in the byte order it names.
 #include "winsys/x11/x11_settings.h"
 
+#include <X11/Xatom.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -76,9 +78,9 @@ private:
 
 } // namespace
 
-std::map<std::string, int> X11Settings::parse(unsigned char const* data, size_t size)
+X11Settings::Values X11Settings::parse(unsigned char const* data, size_t size)
 {
-    std::map<std::string, int> out;
+    Values out;
     if (!data || size < 12)
         return out;
     Reader r(data, size, data[0] == 1); // 0 LSBFirst, 1 MSBFirst
@@ -98,14 +100,15 @@ std::map<std::string, int> X11Settings::parse(unsigned char const* data, size_t 
             std::uint32_t v = 0;
             if (!r.u32(v))
                 return out;
-            out[name] = static_cast<int>(static_cast<std::int32_t>(v));
+            out.integers[name] = static_cast<int>(static_cast<std::int32_t>(v));
             break;
         }
         case 1: { // string
             std::uint32_t length = 0;
-            std::string skipped;
-            if (!r.u32(length) || !r.bytes(skipped, length) || !r.pad())
+            std::string value;
+            if (!r.u32(length) || !r.bytes(value, length) || !r.pad())
                 return out;
+            out.strings[name] = std::move(value);
             break;
         }
         case 2: // colour: four 16-bit values
@@ -133,7 +136,8 @@ void X11Settings::add_events(::Window w, long mask)
 
 X11Settings::X11Settings(X11Display& display) : m_display(display)
 {
-    m_display.need_selection_atoms();
+    if (char const* r = XResourceManagerString(display.dpy()))
+        m_resources = r;
 }
 
 void X11Settings::refresh()
@@ -142,11 +146,11 @@ void X11Settings::refresh()
     X11Atoms const& at = m_display.atoms();
     if (!m_watching_root) {
         // A manager that starts later announces itself to the root window
-        // with StructureNotify.
-        add_events(m_display.root(), StructureNotifyMask);
+        // with StructureNotify; xrdb changes a property of the root window.
+        add_events(m_display.root(), StructureNotifyMask | PropertyChangeMask);
         m_watching_root = true;
     }
-    m_integers.clear();
+    m_values = {};
     ::Window owner = XGetSelectionOwner(dpy, at.XSETTINGS_S);
     if (owner && m_display.window_of(owner)) {
         // Someone gave the selection to one of our own top-levels: whatever
@@ -164,7 +168,18 @@ void X11Settings::refresh()
         return;
     X11Property p = X11Property::read(dpy, m_owner, at.XSETTINGS_SETTINGS, 1 << 20);
     if (p.type == at.XSETTINGS_SETTINGS && p.format == 8)
-        m_integers = parse(p.bytes.data(), p.bytes.size());
+        m_values = parse(p.bytes.data(), p.bytes.size());
+}
+
+void X11Settings::read_resources()
+{
+    // Written by xrdb as one STRING of Latin-1 lines; Xlib reads it once,
+    // when the connection opens, and never again.
+    ::Display* dpy = m_display.dpy();
+    X11Property p = X11Property::read(dpy, m_display.root(), XA_RESOURCE_MANAGER, 1 << 20);
+    m_resources.clear();
+    if (p.type == XA_STRING && p.format == 8)
+        m_resources.assign(p.bytes.begin(), p.bytes.end());
 }
 
 void X11Settings::handle(XEvent const& ev)
@@ -175,21 +190,25 @@ void X11Settings::handle(XEvent const& ev)
         if (ev.xclient.message_type == at.MANAGER && ev.xclient.format == 32 &&
             static_cast<Atom>(ev.xclient.data.l[1]) == at.XSETTINGS_S) {
             refresh();
-            m_display.settings_refreshed();
+            m_display.settings_may_have_changed();
         }
         break;
     case PropertyNotify:
         if (m_owner && ev.xproperty.window == m_owner &&
             ev.xproperty.atom == at.XSETTINGS_SETTINGS) {
             refresh();
-            m_display.settings_refreshed();
+            m_display.settings_may_have_changed();
+        } else if (ev.xproperty.window == m_display.root() &&
+                   ev.xproperty.atom == XA_RESOURCE_MANAGER) {
+            read_resources();
+            m_display.settings_may_have_changed();
         }
         break;
     case DestroyNotify:
         if (m_owner && ev.xdestroywindow.window == m_owner) {
             m_owner = None;
-            m_integers.clear(); // back to the defaults until another manager comes
-            m_display.settings_refreshed();
+            m_values = {}; // back to the defaults until another manager comes
+            m_display.settings_may_have_changed();
         }
         break;
     default:
@@ -199,8 +218,16 @@ void X11Settings::handle(XEvent const& ev)
 
 std::optional<int> X11Settings::integer(std::string const& name) const
 {
-    auto it = m_integers.find(name);
-    if (it == m_integers.end())
+    auto it = m_values.integers.find(name);
+    if (it == m_values.integers.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string> X11Settings::string(std::string const& name) const
+{
+    auto it = m_values.strings.find(name);
+    if (it == m_values.strings.end())
         return std::nullopt;
     return it->second;
 }

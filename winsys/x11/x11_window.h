@@ -45,6 +45,7 @@ public:
     void set_state(WindowState);
     void set_visible(bool visible, bool activate);
     void set_cursor(Cursor);
+    Cursor cursor() const { return m_cursor; }
     // Forgets the X resources without a request (the connection is gone).
     void abandon();
     // The X window was destroyed by someone else: frees what is left of ours.

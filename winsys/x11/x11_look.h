@@ -1,0 +1,23 @@
+// The desktop's look as an X11 session announces it, read without the
+// server: XSETTINGS first, then the Xft and Xcursor resources, and for the
+// cursor theme the environment before both, in the order GTK takes them. A
+// value that cannot be read says nothing, and the default stays.
+#pragma once
+
+#include <string>
+
+#include "winsys/desktop_settings.h"
+#include "winsys/x11/x11_settings.h"
+
+namespace winsys {
+
+struct CursorEnvironment {
+    std::string theme; // XCURSOR_THEME
+    std::string size;  // XCURSOR_SIZE
+    static CursorEnvironment from_process();
+};
+
+DesktopSettings desktop_settings_from(X11Settings::Values const& xsettings,
+                                      std::string const& resources, CursorEnvironment const&);
+
+} // namespace winsys
