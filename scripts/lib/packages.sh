@@ -6,6 +6,8 @@ build_packages=(cmake ninja-build g++ pkg-config libcairo2-dev libpango1.0-dev l
   libxcursor1 fonts-dejavu-core)
 # The icon's PNGs are rendered from its SVG at build time.
 build_packages+=(librsvg2-bin)
+# The window system's catalogues are compiled with msgfmt at build time.
+build_packages+=(gettext)
 # scripts/package: CPack's dependency computation (dpkg-shlibdeps) and lintian.
 package_packages=(dpkg-dev binutils lintian file)
 # Checking what is installed: the desktop entry, the metainfo, the manual page.

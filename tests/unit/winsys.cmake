@@ -15,6 +15,13 @@ foreach(name edit_test edit_model_test menu_test show_window_test display_events
   gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 endforeach()
 
+# The edit box's menu in other languages, with the build folder's catalogues.
+add_executable(menu_language_test ${CMAKE_CURRENT_LIST_DIR}/menu_language_test.cpp)
+target_link_libraries(menu_language_test PRIVATE headless_session GTest::gtest_main)
+target_compile_definitions(menu_language_test PRIVATE
+                           VELMORA_BUILD_LOCALE_DIR="${CMAKE_BINARY_DIR}/locale")
+gtest_discover_tests(menu_language_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+
 # Pure parts of the window system, no display needed: the keysym table and
 # the text conversions.
 foreach(name keysyms_test text_codec_test)
