@@ -22,7 +22,8 @@ test_packages=(libgtest-dev python3 python3-xlib xclip x11-xserver-utils
 # and pyatspi to read the program as they do.
 test_packages+=(dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi)
 # An input method server that dies mid-composition: uim-xim with its VIQR
-# engine (uim-data), and the en_US locale sources it runs in (locales).
+# engine (uim-data), and the locale sources (locales): en_US for it to run in,
+# de_DE for the menu in German.
 test_packages+=(uim uim-xim uim-data locales)
 # The benchmark's X server, paste source and instruction counter.
 bench_packages=(python3 xvfb xclip valgrind)

@@ -22,6 +22,14 @@ target_compile_definitions(menu_language_test PRIVATE
                            VELMORA_BUILD_LOCALE_DIR="${CMAKE_BINARY_DIR}/locale")
 gtest_discover_tests(menu_language_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 
+# The catalogues against the sources: complete, current, mnemonics kept.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND AND VELMORA_XGETTEXT)
+  add_test(NAME catalogues
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/catalogues.py ${CMAKE_SOURCE_DIR}
+            ${VELMORA_XGETTEXT} ${VELMORA_MSGFMT})
+endif()
+
 # Pure parts of the window system, no display needed: the keysym table and
 # the text conversions.
 foreach(name keysyms_test text_codec_test)
