@@ -1,11 +1,8 @@
-// The window system's words through gettext. The catalogues are the
-// program's own, found from the running executable (/proc/self/exe): beside
-// it in the build tree, or in the installed locale folder reached from bin/,
-// never from the current directory. The language is the C library's usual
-// choice, but only the messages category of it is taken, into a locale object
-// of our own used for the lookup alone: setlocale would change the whole
-// process under the other threads, and strerror, number formatting and the
-// rest would follow it.
+// The window system's words through gettext, from the program's own
+// catalogues found from /proc/self/exe: beside it in the build tree, else in
+// the installed locale folder reached from bin/. Only the messages category of
+// the environment's locale is taken, into a locale object for the lookup
+// alone: setlocale would change the whole process under its other threads.
 #include "winsys/translate.h"
 
 #include <libintl.h>
