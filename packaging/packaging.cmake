@@ -1,7 +1,8 @@
 # Velmora installed as a desktop program, and its Debian package.
 # `cmake --install` puts the binary, its accessibility module, the menu entry, the icon (the SVG and
-# PNGs rendered from it at build time), the AppStream metainfo and the manual
-# page under the GNUInstallDirs of CMAKE_INSTALL_PREFIX; CPack packs that same
+# PNGs rendered from it at build time), the AppStream metainfo, the manual
+# page and (po/po.cmake) the window system's catalogues under the GNUInstallDirs of
+# CMAKE_INSTALL_PREFIX; CPack packs that same
 # tree into a .deb and adds what Debian asks of a package (debian_files.cmake).
 include(GNUInstallDirs) # already, for VELMORA_MODULE_DIR (CMakeLists.txt)
 

@@ -175,6 +175,11 @@ BOOL AppendMenu(HMENU, UINT flags, UINT_PTR id, const char* text);
 int GetMenuItemCount(HMENU);
 // MF_GRAYED, MF_DISABLED and MF_SEPARATOR of an item; (UINT)-1 when there is none.
 UINT GetMenuState(HMENU, UINT item, UINT flags);
+// An item's text as AppendMenu took it, its mnemonic marked with "&" ("&&" for
+// "&"), cut to fit max bytes with its terminating zero at a character's end;
+// the length written, or without a buffer the whole length. 0 when there is no
+// such item.
+int GetMenuString(HMENU, UINT item, char* text, int max, UINT flags);
 // Sends WM_INITMENUPOPUP to owner first. With TPM_RETURNCMD returns the chosen
 // item's id (0 for none); otherwise posts WM_COMMAND with it to owner.
 BOOL TrackPopupMenu(HMENU, UINT flags, int x, int y, int reserved, HWND owner, const RECT* unused);

@@ -440,6 +440,39 @@ UINT GetMenuState(HMENU h, UINT item, UINT flags)
     return static_cast<UINT>(-1);
 }
 
+int GetMenuString(HMENU h, UINT item, char* text, int max, UINT flags)
+{
+    Menu* menu = find_menu(h);
+    if (!menu)
+        return 0;
+    auto const& items = menu->items();
+    for (size_t i = 0; i < items.size(); ++i) {
+        bool match =
+            flags & MF_BYPOSITION ? i == item : !items[i].separator() && items[i].id == item;
+        if (!match)
+            continue;
+        std::string marked;
+        for (size_t at = 0; at < items[i].text.size(); ++at) {
+            if (static_cast<int>(at) == items[i].mnemonic)
+                marked += '&';
+            if (items[i].text[at] == '&')
+                marked += '&';
+            marked += items[i].text[at];
+        }
+        if (!text)
+            return static_cast<int>(marked.size());
+        if (max <= 0)
+            return 0;
+        size_t n = std::min(marked.size(), static_cast<size_t>(max - 1));
+        while (n > 0 && n < marked.size() && (marked[n] & 0xC0) == 0x80)
+            --n; // not inside a character
+        marked.copy(text, n);
+        text[n] = '\0';
+        return static_cast<int>(n);
+    }
+    return 0;
+}
+
 BOOL TrackPopupMenu(HMENU h, UINT flags, int x, int y, int, HWND owner, const RECT*)
 {
     Menu* menu = find_menu(h);

@@ -6,6 +6,8 @@ build_packages=(cmake ninja-build g++ pkg-config libcairo2-dev libpango1.0-dev l
   libxcursor1 fonts-dejavu-core)
 # The icon's PNGs are rendered from its SVG at build time.
 build_packages+=(librsvg2-bin)
+# The window system's catalogues are compiled with msgfmt at build time.
+build_packages+=(gettext)
 # scripts/package: CPack's dependency computation (dpkg-shlibdeps) and lintian.
 package_packages=(dpkg-dev binutils lintian file)
 # Checking what is installed: the desktop entry, the metainfo, the manual page.
@@ -25,7 +27,8 @@ test_packages+=(adwaita-icon-theme)
 # and pyatspi to read the program as they do.
 test_packages+=(dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi)
 # An input method server that dies mid-composition: uim-xim with its VIQR
-# engine (uim-data), and the en_US locale sources it runs in (locales).
+# engine (uim-data), and the locale sources (locales): en_US for it to run in,
+# de_DE for the menu in German.
 test_packages+=(uim uim-xim uim-data locales)
 # Two cursor themes that differ, for the cursor theme's order and changes.
 test_packages+=(dmz-cursor-theme)

@@ -34,6 +34,19 @@ if(WINSYS_X11 AND Python3_Interpreter_FOUND)
   endforeach()
 endif()
 
+# The edit box's menu in German on X11, against what this helper draws of
+# it on the headless display. Beside the program, to find the same catalogues.
+if(WINSYS_X11 AND Python3_Interpreter_FOUND)
+  add_executable(velmora-menu-shot ${CMAKE_CURRENT_SOURCE_DIR}/e2e/menu_shot.cpp)
+  target_link_libraries(velmora-menu-shot PRIVATE velmora_program framework winsys_headless)
+  winsys_a11y_export_for_module(velmora-menu-shot)
+  set_target_properties(velmora-menu-shot PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  add_test(NAME e2e_menu_language
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_menu_language.py
+            $<TARGET_FILE:velmora> $<TARGET_FILE:velmora-menu-shot> ${CMAKE_SOURCE_DIR}/po)
+  set_tests_properties(e2e_menu_language PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 LABELS e2e)
+endif()
+
 # Joining the loop on X11, with a small client of the window system.
 if(WINSYS_X11 AND Python3_Interpreter_FOUND)
   add_executable(loop_probe ${CMAKE_CURRENT_SOURCE_DIR}/e2e/loop_probe.cpp)

@@ -32,7 +32,7 @@ FRAME = (25, 25, 310, 255)
 CLIENT_EDGE = 2  # the sunken edge the window system draws inside the X window
 
 # Environment variables that would let the machine's or the user's settings in.
-SCRUBBED = ["LC_ALL", "LC_CTYPE", "LANGUAGE", "XMODIFIERS", "GTK_IM_MODULE", "QT_IM_MODULE",
+SCRUBBED = ["LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANGUAGE", "XMODIFIERS", "GTK_IM_MODULE", "QT_IM_MODULE",
             "DESKTOP_STARTUP_ID", "WINSYS_SHOW", "WINSYS_DISPLAY", "CORDA_TRACE",
             "XCURSOR_THEME", "XCURSOR_SIZE", "XAUTHORITY", "XDG_CONFIG_DIRS",
             "XDG_DATA_DIRS", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY"]

@@ -17,6 +17,14 @@ VARIABLE_SOURCES = ("framework", "winsys")  # where the program reads its enviro
 MODULE = None  # set by parse_arguments from --module-dir
 
 
+def catalogues():
+    """The window system's catalogues, one for each language of po/LINGUAS."""
+    repo = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    with open(os.path.join(repo, "po", "LINGUAS")) as f:
+        languages = [line.strip() for line in f if line.strip() and not line.startswith("#")]
+    return {"share/locale/%s/LC_MESSAGES/velmora-winsys.mo" % lang for lang in languages}
+
+
 def installed_files(man_page="share/man/man1/velmora.1"):
     """The files under the prefix, relative to it."""
     files = {
@@ -28,6 +36,7 @@ def installed_files(man_page="share/man/man1/velmora.1"):
         "share/icons/hicolor/scalable/apps/velmora.svg",
     }
     files |= {"share/icons/hicolor/%dx%d/apps/velmora.png" % (s, s) for s in ICON_SIZES}
+    files |= catalogues()
     return files
 
 

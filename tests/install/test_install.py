@@ -12,13 +12,13 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
-from installed import (ICON_SIZES, VARIABLE_SOURCES, Png, desktop_entry, installed_files,
-                       parse_arguments, tree)
+from installed import (ICON_SIZES, VARIABLE_SOURCES, Png, catalogues, desktop_entry,
+                       installed_files, parse_arguments, tree)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 PREFIX = "/opt/velmora"  # not /usr/local: the install must follow the prefix it is given
-TOOLS = ["desktop-file-validate", "appstreamcli", "groff", "mandoc", "man"]
+TOOLS = ["desktop-file-validate", "appstreamcli", "groff", "mandoc", "man", "msgunfmt"]
 ARGS = None
 
 
@@ -65,6 +65,17 @@ class InstalledTree(unittest.TestCase):
                 for x, y in ((0, 0), (last, 0), (0, last), (last, last)):
                     self.assertEqual(png.alpha(x, y), 0, "corner %d,%d transparent" % (x, y))
                 self.assertEqual(png.alpha(size // 2, size // 2), 255, "middle opaque")
+
+    def test_catalogues_hold_the_translations_of_their_sources(self):
+        for mo in sorted(catalogues()):
+            language = mo.split("/")[2]
+            with self.subTest(language):
+                r = run(["msgunfmt", self.path(mo)])
+                self.assertEqual(r.returncode, 0, r.stderr)
+                with open(os.path.join(REPO, "po", language + ".po"), encoding="utf-8") as f:
+                    source = f.read()
+                self.assertEqual(po_translations(r.stdout), po_translations(source))
+                self.assertTrue(po_translations(source))
 
     def test_desktop_entry(self):
         path = self.path("share/applications/velmora.desktop")
@@ -129,6 +140,23 @@ class InstalledTree(unittest.TestCase):
         for name in sorted(variables_read()):
             with self.subTest(name):
                 self.assertRegex(environment, r"(?m)^\.TP\n\.B %s$" % name)
+
+
+def po_translations(text):
+    """The msgid to msgstr pairs of a catalogue's source, its header left out."""
+    pairs, key, entry = {}, None, {}
+    for line in text.splitlines() + ["msgid \"\""]:
+        m = re.match(r'^(msgid|msgstr) "(.*)"$', line.strip())
+        if m and m.group(1) == "msgid":
+            if entry.get("msgid"):
+                pairs[entry["msgid"]] = entry.get("msgstr", "")
+            entry = {}
+        if m:
+            key = m.group(1)
+            entry[key] = m.group(2)
+        elif line.startswith('"') and key:
+            entry[key] += line.strip()[1:-1]
+    return pairs
 
 
 def section(text, name):

@@ -20,7 +20,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 import xproto  # noqa: E402
-from xsession import Program, XSession, missing_tools, wait_until  # noqa: E402
+from xsession import EDIT, Program, XSession, missing_tools, wait_until  # noqa: E402
 
 TOOLS = ["dpkg-deb", "dpkg-shlibdeps", "dpkg-query", "lintian", "file", "readelf"]
 DOCS = {"share/doc/velmora/copyright", "share/doc/velmora/changelog.gz"}
@@ -183,6 +183,51 @@ class Package(unittest.TestCase):
                 else:
                     self.assertRegex(err, r"^corda: no accessibility: no velmora-a11y\.so "
                                           r"beside the program or in \S+\n$")
+    def test_unpacked_binary_finds_its_catalogues(self):
+        """The edit box's menu takes its words from the package's catalogues
+        (share/locale, reached from bin/): in German it is drawn as the build
+        folder's program draws it from its own, and not as in English."""
+        menus = {}
+        for name, binary, env in (("unpacked, German", self.binary, {"LANGUAGE": "de"}),
+                                  ("built, German", os.path.join(ARGS.build, "velmora"),
+                                   {"LANGUAGE": "de"}),
+                                  ("unpacked, English", self.binary, {})):
+            Program.binary = binary
+            with self.subTest(name), XSession(wm=True) as x:
+                menus[name] = context_menu(x, env)
+        self.assertEqual(menus["unpacked, German"], menus["built, German"])
+        self.assertNotEqual(menus["unpacked, German"], menus["unpacked, English"])
+
+
+def context_menu(x, env):
+    """The edit box's context menu opened with a right click in its middle:
+    the popup's pixels once it is drawn."""
+    p = x.start_program(env=env)
+    w = p.window()
+    x.first_paint(w)
+    left, top, right, bottom = x.on_screen(w, EDIT)
+    at = ((left + right) // 2, (top + bottom) // 2)
+    x.click(*at, button=3)
+
+    def popup_size():
+        # The popup opens with its corner under the pointer.
+        out = x.tool(["xwininfo", "-root", "-tree"], check=False)
+        for m in re.finditer(r"(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)", out):
+            if (int(m.group(3)), int(m.group(4))) == at and int(m.group(1)) > 1:
+                return int(m.group(1)), int(m.group(2))
+        return None
+    width, height = wait_until(popup_size, what="the menu")
+    shots = []
+
+    def drawn():
+        # Painted, and the same in two screenshots running.
+        region = x.screenshot().region(at[0], at[1], at[0] + width, at[1] + height)
+        shots.append(region)
+        return len(shots) > 1 and shots[-1] == shots[-2] and len({p for row in region
+                                                                   for p in row}) > 2
+    wait_until(drawn, what="the menu drawn")
+    p.stop()
+    return shots[-1]
 
 if __name__ == "__main__":
     ARGS = parse_arguments(__doc__)

@@ -15,6 +15,21 @@ foreach(name edit_test edit_model_test menu_test monitors_test show_window_test
   gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 endforeach()
 
+# The edit box's menu in other languages, with the build folder's catalogues.
+add_executable(menu_language_test ${CMAKE_CURRENT_LIST_DIR}/menu_language_test.cpp)
+target_link_libraries(menu_language_test PRIVATE headless_session GTest::gtest_main)
+target_compile_definitions(menu_language_test PRIVATE
+                           VELMORA_BUILD_LOCALE_DIR="${CMAKE_BINARY_DIR}/locale")
+gtest_discover_tests(menu_language_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+
+# The catalogues against the sources: complete, current, mnemonics kept.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND AND VELMORA_XGETTEXT)
+  add_test(NAME catalogues
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/catalogues.py ${CMAKE_SOURCE_DIR}
+            ${VELMORA_XGETTEXT} ${VELMORA_MSGFMT})
+endif()
+
 # Pure parts of the window system, no display needed: the keysym table and
 # the text conversions.
 foreach(name keysyms_test text_codec_test)

@@ -13,6 +13,7 @@
 #include "winsys/controls/utf8_steps.h"
 #include "winsys/text_sanitize.h"
 #include "winsys/theme.h"
+#include "winsys/translate.h"
 
 namespace winsys {
 
@@ -349,17 +350,18 @@ void EditView::context_menu(LPARAM lp)
     auto add = [&](UINT id, const char* text, bool enabled) {
         AppendMenu(menu, MF_STRING | (enabled ? 0 : MF_GRAYED), id, text);
     };
-    // The items' ids are the messages they send.
-    add(WM_UNDO, "&Undo", m_model.can_undo());
+    // The items' ids are the messages they send. Their words are the window
+    // system's, in the user's language (looked up the first time a menu opens).
+    add(WM_UNDO, translate("&Undo"), m_model.can_undo());
     AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-    add(WM_CUT, "Cu&t", selected);
-    add(WM_COPY, "&Copy", selected);
+    add(WM_CUT, translate("Cu&t"), selected);
+    add(WM_COPY, translate("&Copy"), selected);
     // What the clipboard holds is known only by asking its owner, which may
     // take any time or never answer, so Paste is always offered.
-    add(WM_PASTE, "&Paste", true);
-    add(WM_CLEAR, "&Delete", selected);
+    add(WM_PASTE, translate("&Paste"), true);
+    add(WM_CLEAR, translate("&Delete"), selected);
     AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-    add(EM_SETSEL, "Select &All", !m_model.text().empty() && !all);
+    add(EM_SETSEL, translate("Select &All"), !m_model.text().empty() && !all);
 
     HWND hwnd = m_hwnd;
     m_menu_open = true; // the selection stays lit while the menu has the focus
