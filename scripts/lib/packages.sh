@@ -22,6 +22,10 @@ test_packages+=(dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pya
 # An input method server that dies mid-composition: uim-xim with its VIQR
 # engine (uim-data), and the en_US locale sources it runs in (locales).
 test_packages+=(uim uim-xim uim-data locales)
+# Wayland end-to-end: headless compositors (sway, weston with its demo
+# clients), screenshots (grim), the clipboard's other side (wl-clipboard),
+# typing (wtype), and what the input helper is built from.
+test_packages+=(sway weston grim wl-clipboard wtype libwayland-dev libwayland-bin xkb-data)
 # The benchmark's X server, paste source and instruction counter.
 bench_packages=(python3 xvfb xclip valgrind)
 # scripts/fuzz: clang, and libFuzzer with the sanitizers' run-time libraries.
