@@ -6,6 +6,11 @@ build_packages=(cmake ninja-build g++ pkg-config libcairo2-dev libpango1.0-dev l
   libxcursor1 fonts-dejavu-core)
 # The icon's PNGs are rendered from its SVG at build time.
 build_packages+=(librsvg2-bin)
+# The Wayland display: libwayland and its scanner, the protocols' XML, the
+# cursor theme's loader, and libdecor with its drawing plugin for compositors
+# that leave the decorations to their clients.
+build_packages+=(libwayland-dev libwayland-bin wayland-protocols libdecor-0-dev
+  libdecor-0-plugin-1-cairo)
 # scripts/package: CPack's dependency computation (dpkg-shlibdeps) and lintian.
 package_packages=(dpkg-dev binutils lintian file)
 # Checking what is installed: the desktop entry, the metainfo, the manual page.
