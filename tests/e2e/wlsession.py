@@ -195,7 +195,7 @@ class WlSession:
                 "xwayland disable",
                 "focus_follows_mouse no",
                 # Every window floats, as under openbox: its own size holds.
-                "for_window [all] floating enable",
+                'for_window [app_id=".*"] floating enable',
                 "font pango:DejaVu Sans 9",
             ] + self.config_lines) + "\n")
         os.chmod(config, 0o644)
@@ -206,6 +206,8 @@ class WlSession:
         self.swaysock = os.path.join(self.runtime, self.wait_for_socket(
             r"sway-ipc\..*\.sock", "sway's IPC"))
         wait_until(lambda: self.outputs(), 15, what="sway to answer on its IPC socket")
+        if "Error(s) loading config" in self.log_text("sway.log"):
+            raise AssertionError("sway rejects its configuration: " + self.log_text("sway.log"))
         # The seat has no devices of its own: ours come before any client, so
         # that every client binds the pointer and the keyboard at start.
         self.input = subprocess.Popen(
@@ -213,6 +215,8 @@ class WlSession:
             env=self.env({}), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
             stderr=self.log("wl_input.log"))
         self.send_input("devices")
+        # sway draws the pointer into the output: keep it off every window.
+        self.send_input("move %d %d" % (OUTPUT[0] - 1, OUTPUT[1] - 1))
 
     def start_weston(self):
         ini = os.path.join(self.tmp, "weston.ini")
