@@ -53,6 +53,16 @@ def main():
     unittest.main(module="__main__", argv=sys.argv, verbosity=2)
 
 
+def known_fault(reason):
+    """Marks a test that shows a fault of the Wayland display not mended
+    yet: it must fail (and says why); once it passes, unittest counts the
+    unexpected success as a failure, so the mark cannot outlive the fault."""
+    def mark(test):
+        test.__doc__ = "known fault: " + reason
+        return unittest.expectedFailure(test)
+    return mark
+
+
 def image_from_png(blob):
     """An 8-bit RGB or RGBA PNG without interlacing (what weston's
     screenshooter writes) as an Image, its alpha dropped."""
@@ -215,8 +225,7 @@ class WlSession:
             env=self.env({}), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
             stderr=self.log("wl_input.log"))
         self.send_input("devices")
-        # sway draws the pointer into the output: keep it off every window.
-        self.send_input("move %d %d" % (OUTPUT[0] - 1, OUTPUT[1] - 1))
+        self.park_pointer()
 
     def start_weston(self):
         ini = os.path.join(self.tmp, "weston.ini")
@@ -469,9 +478,15 @@ class WlSession:
         """The pointer to a layout (logical) position."""
         self.send_input("move %d %d" % (self.px(x), self.px(y)))
 
+    def park_pointer(self):
+        """sway draws the pointer into its output, and so into screenshots:
+        between clicks it waits in the output's corner, off every window."""
+        self.send_input("move %d %d" % (OUTPUT[0] - 1, OUTPUT[1] - 1))
+
     def click(self, x, y, button="left"):
         self.move(x, y)
         self.send_input("click " + button)
+        self.park_pointer()
 
     def click_client(self, view, x, y, button="left"):
         ox, oy = self.client_origin(view)
