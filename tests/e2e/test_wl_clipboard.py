@@ -1,0 +1,105 @@
+"""The clipboard and the primary selection on Wayland, both ways, against
+wl-clipboard as the other client: a copy from the edit box read by
+wl-paste, text offered by wl-copy pasted with Ctrl+V and the middle button.
+What a paste put into the edit box is read back by copying it to the label
+and comparing with the same text typed by keys."""
+
+import subprocess
+
+from wlsession import WlProgramTestCase, main
+from xsession import EDIT, LABEL, coverage_difference, mask_is_empty, wait_until
+
+SAME_TEXT = 0.04
+
+
+class Clipboard(WlProgramTestCase):
+    scale = 1
+
+    def read(self, primary=False):
+        r = subprocess.run(["wl-paste", "--no-newline"] + (["--primary"] if primary else []),
+                           env=self.s.env({}), capture_output=True, timeout=10)
+        return r.stdout.decode(errors="replace") if r.returncode == 0 else None
+
+    def setUp(self):
+        super().setUp()
+        self.copies = []
+
+    def tearDown(self):
+        for c in self.copies:
+            if c.poll() is None:
+                c.kill()
+                c.wait(5)
+        super().tearDown()
+
+    def offer(self, text, primary=False):
+        """wl-copy owns the selection until another client takes it."""
+        self.copies.append(self.s.start_helper(
+            ["wl-copy", "--foreground"] + (["--primary"] if primary else []) + ["--", text]))
+        wait_until(lambda: self.read(primary) == text, what="wl-copy to own the selection")
+
+    def clear_edit(self):
+        self.s.focus_edit(self.v)
+        self.s.key("ctrl+a", "BackSpace")
+
+    def label_after(self, *steps, clear=True):
+        """Clears the edit box, does the steps (key combinations, or
+        callables), copies the edit box to the label and returns its pixels."""
+        if clear:
+            self.clear_edit()
+        for step in steps:
+            step() if callable(step) else self.s.key(step)
+        # A paste arrives through a pipe from the other client, a moment later.
+        wait_until(lambda: not mask_is_empty(self.s.text_mask(self.v, EDIT)),
+                   what="the text in the edit box")
+        self.s.press_button(self.v, self.plain_button)
+        return self.s.text_coverage(self.v, LABEL)
+
+    def typed(self, text):
+        return self.label_after(lambda: self.s.type(text))
+
+    def assertSameText(self, a, b, msg=None):
+        self.assertLessEqual(coverage_difference(a, b), SAME_TEXT, msg)
+
+    def test_copy_out(self):
+        text = "copied out 42"
+        self.clear_edit()
+        self.s.type(text)
+        self.s.key("ctrl+a", "ctrl+c")
+        wait_until(lambda: self.read() == text, what="the copy on the clipboard")
+        with self.subTest("the selection is the primary selection"):
+            wait_until(lambda: self.read(primary=True) == text, what="the primary selection")
+        with self.subTest("offered as text"):
+            types = self.s.tool(["wl-paste", "--list-types"]).split()
+            self.assertIn("text/plain;charset=utf-8", types)
+
+    def test_paste_in(self):
+        rows = [
+            ("clipboard, Ctrl+V", False, "pasted in", lambda: self.s.key("ctrl+v")),
+            ("primary, middle button", True, "from primary",
+             lambda: self.s.click_client(self.v, 30, 40, button="middle")),
+        ]
+        for name, primary, text, paste in rows:
+            with self.subTest(name):
+                # Emptied first: selecting old text would make it the primary selection.
+                self.clear_edit()
+                self.offer(text, primary)
+                pasted = self.label_after(paste, clear=False)
+                self.assertFalse(all(v == 0 for row in pasted for v in row), "something pasted")
+                self.assertSameText(pasted, self.typed(text))
+
+    def test_paste_of_text_beyond_ascii(self):
+        text = "Gr\u00fc\u00dfe \u2713"
+        self.offer(text)
+        self.label_after("ctrl+v")
+        # wl-copy gone, the same text copied out again reads back as it went in.
+        for c in self.copies:
+            c.kill()
+            c.wait(5)
+        wait_until(lambda: self.read() != text, what="wl-copy's offer to go")
+        self.s.focus_edit(self.v)
+        self.s.key("ctrl+a", "ctrl+c")
+        wait_until(lambda: self.read() == text, what="the paste copied back")
+
+
+if __name__ == "__main__":
+    main()
