@@ -27,6 +27,7 @@ from xsession import (BUTTON, CLIENT_EDGE, EDIT, FONTS_CONF, LABEL, SCRUBBED, Im
 
 OUTPUT = (1024, 768)  # the headless output, in its own pixels
 NOBODY = 65534
+WESTON_BACKGROUND = (0x30, 0x50, 0x70)
 SWAY_TOOLS = ["sway", "swaymsg", "grim", "setpriv"]
 WESTON_TOOLS = ["weston", "weston-screenshooter", "setpriv"]
 # What the program must not see of the X session the tests may run in.
@@ -230,9 +231,10 @@ class WlSession:
     def start_weston(self):
         ini = os.path.join(self.tmp, "weston.ini")
         with open(ini, "w") as f:
-            f.write("[core]\nidle-time=0\n[shell]\nbackground-color=0xff305070\n"
+            f.write("[core]\nidle-time=0\n[shell]\nbackground-color=0xff%02x%02x%02x\n"
                     "panel-position=none\nlocking=false\nanimation=none\n"
-                    "startup-animation=none\nclose-animation=none\nfocus-animation=none\n")
+                    "startup-animation=none\nclose-animation=none\nfocus-animation=none\n"
+                    % WESTON_BACKGROUND)
         os.chmod(ini, 0o644)
         self.socket = "wayland-velmora"
         # --debug offers the screenshooter to every client; pixman, since the
@@ -243,6 +245,10 @@ class WlSession:
                            "--config=" + ini, "--debug"],
                           self.compositor_env({}), "weston")
         self.wait_for_socket(re.escape(self.socket), "weston")
+        # The shell paints its background a moment after the socket is up;
+        # until then screenshots are black.
+        wait_until(lambda: self.screenshot().pixel(0, 0) == WESTON_BACKGROUND, 15, interval=0.1,
+                   what="weston's shell to paint the background")
 
     def stop(self):
         for p in self.programs:
