@@ -33,6 +33,8 @@ test_packages+=(uim uim-xim uim-data locales)
 test_packages+=(sway weston grim wl-clipboard wtype libwayland-dev libwayland-bin xkb-data)
 # The benchmark's X server, paste source and instruction counter.
 bench_packages=(python3 xvfb xclip valgrind)
+# The Wayland display's side of it: a headless sway, grim to see the paint.
+bench_packages+=(sway grim)
 # scripts/fuzz: clang, and libFuzzer with the sanitizers' run-time libraries.
 fuzz_packages=(clang libclang-rt-14-dev)
 
