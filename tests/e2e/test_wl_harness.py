@@ -68,11 +68,20 @@ class Sway(unittest.TestCase):
                 self.assertEqual([o["scale"] for o in s.outputs()], [scale])
                 demo = EventDemo(s)
                 left, top, _, _ = s.content_rect(demo.view)
-                # A point inside the surface, in its own (logical) coordinates.
+                # Points inside the window, in layout (logical) coordinates. The demo's
+                # surface starts at its shadow, outside the window's geometry, so
+                # what must hold is the distance between two reported positions.
+                motion = r"motion time: \d+, x: ([\d.]+), y: ([\d.]+)"
+                s.move(left + 20, top + 20)  # the pointer enters
                 s.move(left + 40, top + 30)
-                m = demo.wait_for(r"motion time: \d+, x: ([\d.]+), y: ([\d.]+)", "a motion")[-1]
-                self.assertAlmostEqual(float(m.group(1)), 40, delta=1)
-                self.assertAlmostEqual(float(m.group(2)), 30, delta=1)
+                first = demo.wait_for(motion, "a motion")[-1]
+                s.move(left + 70, top + 50)
+                second = wait_until(lambda: len(demo.wait_for(motion, "")) > 1 and
+                                    demo.wait_for(motion, "")[-1], what="a second motion")
+                self.assertAlmostEqual(float(second.group(1)) - float(first.group(1)), 30,
+                                       delta=1)
+                self.assertAlmostEqual(float(second.group(2)) - float(first.group(2)), 20,
+                                       delta=1)
                 for name, code in (("left", 272), ("right", 273), ("middle", 274)):
                     s.send_input("click " + name)
                     demo.wait_for(r"button: %d, state: released" % code, name + " released")
