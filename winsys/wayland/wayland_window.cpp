@@ -146,13 +146,14 @@ WaylandWindow::WaylandWindow(WaylandDisplay& display, TopLevelId id, TopLevelSpe
     m_surface = wl_compositor_create_surface(g.compositor);
     wl_surface_add_listener(m_surface, &surface_listener, this);
     m_buffers = std::make_unique<WaylandSurface>(g.shm, m_surface);
-    Insets in = spec.popup ? Insets{} : server_frame;
+    // libdecor is for compositors that draw no frames; popups have none.
+    m_client_side = !spec.popup && !g.decoration_manager;
+    m_wanted = spec.outer;
+    Insets in = insets();
     m_width = std::max(1, m_outer.width() - in.left - in.right);
     m_height = std::max(1, m_outer.height() - in.top - in.bottom);
     m_scale = display.initial_scale();
     apply_scale(m_scale);
-    // libdecor is for compositors that draw no frames; popups have none.
-    m_client_side = !spec.popup && !g.decoration_manager;
 }
 
 WaylandWindow::~WaylandWindow()
@@ -202,6 +203,7 @@ void WaylandWindow::set_geometry(IRect outer)
 {
     m_outer.left = outer.left;
     m_outer.top = outer.top;
+    m_wanted = outer;
     if (m_maximized || m_fullscreen) {
         report();
         return;
@@ -449,24 +451,32 @@ void WaylandWindow::on_decor_configure(libdecor_frame* frame, libdecor_configura
     libdecor_configuration_get_window_state(c, &state);
     m_maximized = state & LIBDECOR_WINDOW_STATE_MAXIMIZED;
     m_fullscreen = state & LIBDECOR_WINDOW_STATE_FULLSCREEN;
-    if (!m_decor_insets_known) {
-        // libdecor's frame around the content: where the content's corner is
-        // in the frame, and the same border on the other sides but the top.
-        int x = 0, y = 0;
-        libdecor_frame_translate_coordinate(frame, 0, 0, &x, &y);
-        m_decor_insets = {x, y, x, x};
-        m_decor_insets_known = true;
-        Insets in = m_decor_insets;
-        m_width = std::max(1, m_outer.width() - in.left - in.right);
-        m_height = std::max(1, m_outer.height() - in.top - in.bottom);
-    }
     int width = 0, height = 0;
-    if (libdecor_configuration_get_content_size(c, frame, &width, &height) && width > 0 &&
-        height > 0)
+    bool sized = libdecor_configuration_get_content_size(c, frame, &width, &height) && width > 0 &&
+                 height > 0;
+    if (sized)
         resize_content(width, height);
     libdecor_state* s = libdecor_state_new(m_width, m_height);
     libdecor_frame_commit(frame, s, c);
     libdecor_state_free(s);
+    // libdecor's frame around the content is known once a state has been
+    // committed: where the content's corner is in the frame, and the same
+    // border on the other sides but the top. A content of our own choosing
+    // is then made what leaves the whole frame its asked-for size.
+    int x = 0, y = 0;
+    libdecor_frame_translate_coordinate(frame, 0, 0, &x, &y);
+    Insets in{x, y, x, x};
+    if (!m_maximized && !m_fullscreen && !(m_decor_insets_known && in == m_decor_insets)) {
+        m_decor_insets = in;
+        m_decor_insets_known = true;
+        if (!sized) {
+            resize_content(std::max(1, m_wanted.width() - in.left - in.right),
+                           std::max(1, m_wanted.height() - in.top - in.bottom));
+            libdecor_state* again = libdecor_state_new(m_width, m_height);
+            libdecor_frame_commit(frame, again, nullptr);
+            libdecor_state_free(again);
+        }
+    }
     bool first = !m_configured;
     m_configured = true;
     apply_scale(wanted_scale());

@@ -111,6 +111,7 @@ private:
     bool m_visible = false;
     bool m_activate_on_map = false;
 
+    IRect m_wanted;  // the outer rectangle last asked for
     IRect m_outer;   // as reported: the position asked for, the size as configured
     int m_width = 0; // the content, logical pixels
     int m_height = 0;
