@@ -562,7 +562,7 @@ double WaylandWindow::wanted_scale() const
     for (wl_output* o : m_entered)
         if (WaylandOutput const* out = m_display.output(o))
             scale = std::max(scale, out->scale);
-    return scale > 0 ? scale : (m_configured ? m_scale : m_display.initial_scale());
+    return scale > 0 ? scale : m_display.initial_scale();
 }
 
 void WaylandWindow::apply_scale(double scale)
