@@ -11,6 +11,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,6 +139,24 @@ void ignore_sigpipe()
     }
 }
 
+// libwayland's own messages would be lines of their own on stderr; each
+// failure is one line of ours, so the latest is kept to be quoted in it.
+std::string g_library_message;
+
+void keep_library_message(char const* format, va_list args)
+{
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::string_view t = text;
+    if (t.starts_with("error: "))
+        t.remove_prefix(7);
+    while (!t.empty() && (t.back() == '\n' || t.back() == '.'))
+        t.remove_suffix(1);
+    g_library_message.clear();
+    for (char c : t.substr(0, 120))
+        g_library_message += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+}
+
 template <class T>
 T* bind(wl_registry* registry, std::uint32_t name, wl_interface const& interface,
         std::uint32_t offered, std::uint32_t most)
@@ -166,9 +185,13 @@ std::unique_ptr<WaylandDisplay> WaylandDisplay::open(std::string& error)
         error = "cannot connect to a compositor: WAYLAND_DISPLAY is not set";
         return nullptr;
     }
+    wl_log_set_handler_client(keep_library_message);
+    g_library_message.clear();
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {
         error = "cannot connect to compositor " + quoted_name();
+        if (!g_library_message.empty())
+            error += ": " + g_library_message;
         return nullptr;
     }
     std::unique_ptr<WaylandDisplay> d(new WaylandDisplay(display, quoted_name()));

@@ -111,6 +111,13 @@ void preferred_scale(void* data, wp_fractional_scale_v1*, std::uint32_t scale120
 
 wp_fractional_scale_v1_listener const fractional_listener = {preferred_scale};
 
+void token_done(void* data, xdg_activation_token_v1*, char const* token)
+{
+    self(data)->on_activation_token(token);
+}
+
+xdg_activation_token_v1_listener const token_listener = {token_done};
+
 void decor_configure(libdecor_frame* frame, libdecor_configuration* configuration, void* data)
 {
     self(data)->on_decor_configure(frame, configuration);
@@ -158,6 +165,8 @@ WaylandWindow::WaylandWindow(WaylandDisplay& display, TopLevelId id, TopLevelSpe
 
 WaylandWindow::~WaylandWindow()
 {
+    if (m_token_request)
+        xdg_activation_token_v1_destroy(m_token_request);
     destroy_role();
     if (m_fractional)
         wp_fractional_scale_v1_destroy(m_fractional);
@@ -615,9 +624,31 @@ void WaylandWindow::report()
 void WaylandWindow::activate_with_token()
 {
     WaylandGlobals const& g = m_display.globals();
+    if (!g.activation)
+        return;
     std::string token = m_display.take_activation_token();
-    if (!token.empty() && g.activation)
+    if (!token.empty()) {
         xdg_activation_v1_activate(g.activation, token.c_str(), m_surface);
+        return;
+    }
+    // No token from whoever started us: ask for one on the strength of the
+    // user's latest input, which the compositor may refuse.
+    if (!m_configured || m_spec.popup || !m_display.input_serial() || m_token_request)
+        return;
+    m_token_request = xdg_activation_v1_get_activation_token(g.activation);
+    xdg_activation_token_v1_add_listener(m_token_request, &token_listener, this);
+    if (g.seat)
+        xdg_activation_token_v1_set_serial(m_token_request, m_display.input_serial(), g.seat);
+    xdg_activation_token_v1_set_surface(m_token_request, m_surface);
+    xdg_activation_token_v1_commit(m_token_request);
+}
+
+void WaylandWindow::on_activation_token(char const* token)
+{
+    xdg_activation_token_v1_destroy(m_token_request);
+    m_token_request = nullptr;
+    if (token && *token && m_configured)
+        xdg_activation_v1_activate(m_display.globals().activation, token, m_surface);
 }
 
 } // namespace winsys

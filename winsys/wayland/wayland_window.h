@@ -23,6 +23,7 @@ struct zxdg_toplevel_decoration_v1;
 struct wp_viewport;
 struct wp_fractional_scale_v1;
 struct libdecor_frame;
+struct xdg_activation_token_v1;
 struct libdecor_configuration;
 
 namespace winsys {
@@ -74,7 +75,7 @@ public:
     void on_fractional_scale(std::uint32_t scale120);
     void on_decor_configure(libdecor_frame*, libdecor_configuration*);
     void on_decor_commit();
-    void on_paint_done();
+    void on_activation_token(char const* token);
 
 private:
     void create_role();
@@ -110,6 +111,7 @@ private:
     bool m_configured = false;  // the role's first configure is acked: buffers may go
     bool m_visible = false;
     bool m_activate_on_map = false;
+    xdg_activation_token_v1* m_token_request = nullptr; // asked for, not yet given
 
     IRect m_wanted;  // the outer rectangle last asked for
     IRect m_outer;   // as reported: the position asked for, the size as configured
