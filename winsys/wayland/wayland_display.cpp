@@ -383,7 +383,6 @@ void WaylandDisplay::seat_capabilities(std::uint32_t caps)
         m_keyboard = std::make_unique<WaylandKeyboard>(*this);
     else if (!keyboard && m_keyboard) {
         m_keyboard.reset();
-        keyboard_focus(nullptr);
     }
     if (pointer && !m_pointer)
         m_pointer = std::make_unique<WaylandPointer>(*this);
@@ -421,24 +420,23 @@ unsigned WaylandDisplay::modifiers() const
     return m_keyboard ? m_keyboard->modifiers() : 0;
 }
 
-void WaylandDisplay::keyboard_focus(WaylandWindow* w)
+void WaylandDisplay::activation(WaylandWindow* w, bool active)
 {
-    // A popup takes the keyboard from its owner while it is open; for the
-    // window system the owner stays the active top-level.
-    TopLevelId top = 0;
-    if (w)
-        top = w->popup() ? w->owner() : w->id();
-    if (top == m_focus)
+    // The compositor's word on which top-level is active is its toplevel's
+    // "activated" state, not the keyboard: sway moves the keyboard away and
+    // back whenever another keyboard starts typing.
+    TopLevelId top = w ? w->id() : 0;
+    if (active ? top == m_focus : top != m_focus)
         return;
     if (m_focus) {
         if (WaylandWindow* old = window(m_focus))
             old->set_focused(false);
         push(DisplayEvent::deactivate(m_focus));
+        m_focus = 0;
     }
-    m_focus = top;
-    if (m_focus) {
-        if (WaylandWindow* now = window(m_focus))
-            now->set_focused(true);
+    if (active && top) {
+        m_focus = top;
+        w->set_focused(true);
         push(DisplayEvent::activate(m_focus));
     }
 }

@@ -140,7 +140,6 @@ void WaylandKeyboard::on_enter(std::uint32_t serial, wl_surface* surface)
     m_display.set_input_serial(serial, false);
     WaylandWindow* w = m_display.window_of(surface);
     m_window = w ? w->id() : 0;
-    m_display.keyboard_focus(w);
 }
 
 void WaylandKeyboard::on_leave(wl_surface*)
@@ -150,7 +149,6 @@ void WaylandKeyboard::on_leave(wl_surface*)
     m_next_repeat.reset();
     if (m_compose)
         xkb_compose_state_reset(m_compose);
-    m_display.keyboard_focus(nullptr);
 }
 
 void WaylandKeyboard::forget(WaylandWindow* w)

@@ -48,7 +48,7 @@ xdg_surface_listener const xdg_surface_listener_ = {xdg_surface_configure};
 void toplevel_configure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
                         wl_array* states)
 {
-    bool maximized = false, fullscreen = false, tiled = false;
+    bool maximized = false, fullscreen = false, tiled = false, activated = false;
     auto* begin = static_cast<std::uint32_t const*>(states->data);
     for (size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i)
         switch (begin[i]) {
@@ -57,6 +57,9 @@ void toplevel_configure(void* data, xdg_toplevel*, std::int32_t width, std::int3
             break;
         case XDG_TOPLEVEL_STATE_FULLSCREEN:
             fullscreen = true;
+            break;
+        case XDG_TOPLEVEL_STATE_ACTIVATED:
+            activated = true;
             break;
         case XDG_TOPLEVEL_STATE_TILED_LEFT:
         case XDG_TOPLEVEL_STATE_TILED_RIGHT:
@@ -67,7 +70,7 @@ void toplevel_configure(void* data, xdg_toplevel*, std::int32_t width, std::int3
         default:
             break;
         }
-    self(data)->on_toplevel_configure(width, height, maximized, fullscreen, false, tiled);
+    self(data)->on_toplevel_configure(width, height, maximized, fullscreen, activated, tiled);
 }
 
 void toplevel_close(void* data, xdg_toplevel*)
@@ -236,8 +239,7 @@ void WaylandWindow::set_state(WindowState state)
     switch (state) {
     case WindowState::minimized:
         // Wayland never says that a window is minimised, nor when it comes
-        // back: it counts as minimised from here until the keyboard next
-        // comes to it.
+        // back: it counts as minimised from here until it is next activated.
         if (m_frame)
             libdecor_frame_set_minimized(m_frame);
         else if (m_toplevel)
@@ -286,8 +288,9 @@ void WaylandWindow::set_visible(bool visible, bool activate)
         wl_surface_attach(m_surface, nullptr, 0, 0);
         wl_surface_commit(m_surface);
         m_entered.clear();
+        m_activated = false;
         if (m_focused)
-            m_display.keyboard_focus(nullptr);
+            m_display.activation(this, false);
     }
 }
 
@@ -425,11 +428,11 @@ void WaylandWindow::destroy_role()
 }
 
 void WaylandWindow::on_toplevel_configure(int width, int height, bool maximized, bool fullscreen,
-                                          bool suspended, bool)
+                                          bool activated, bool)
 {
     m_maximized = maximized;
     m_fullscreen = fullscreen;
-    m_suspended = suspended;
+    m_activated = activated;
     // A size of 0 leaves it to us; the window geometry is the whole surface.
     if (width > 0 && height > 0)
         resize_content(width, height);
@@ -449,6 +452,8 @@ void WaylandWindow::on_xdg_configure(std::uint32_t serial)
             activate_with_token();
     }
     report();
+    if (!m_spec.popup)
+        m_display.activation(this, m_activated);
     m_buffers->present(true);
     // A configure wants a commit even when nothing new is drawn.
     wl_surface_commit(m_surface);
@@ -460,6 +465,7 @@ void WaylandWindow::on_decor_configure(libdecor_frame* frame, libdecor_configura
     libdecor_configuration_get_window_state(c, &state);
     m_maximized = state & LIBDECOR_WINDOW_STATE_MAXIMIZED;
     m_fullscreen = state & LIBDECOR_WINDOW_STATE_FULLSCREEN;
+    m_activated = state & LIBDECOR_WINDOW_STATE_ACTIVE;
     int width = 0, height = 0;
     bool sized = libdecor_configuration_get_content_size(c, frame, &width, &height) && width > 0 &&
                  height > 0;
@@ -497,6 +503,7 @@ void WaylandWindow::on_decor_configure(libdecor_frame* frame, libdecor_configura
             activate_with_token();
     }
     report();
+    m_display.activation(this, m_activated);
     m_buffers->present(true);
     wl_surface_commit(m_surface);
 }

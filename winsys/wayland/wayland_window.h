@@ -58,7 +58,7 @@ public:
     void set_geometry(IRect outer);
     void set_state(WindowState);
     void set_visible(bool visible, bool activate);
-    // The keyboard is on this top-level (or left it).
+    // This top-level became the active one, or stopped being it.
     void set_focused(bool focused);
     // The scale of the outputs may have changed.
     void outputs_changed();
@@ -66,7 +66,7 @@ public:
     // Protocol callbacks.
     void on_xdg_configure(std::uint32_t serial);
     void on_toplevel_configure(int width, int height, bool maximized, bool fullscreen,
-                               bool suspended, bool tiled);
+                               bool activated, bool tiled);
     void on_close();
     void on_popup_configure(int x, int y, int width, int height);
     void on_popup_done();
@@ -122,7 +122,7 @@ private:
     WindowState m_asked = WindowState::normal;
     bool m_maximized = false;
     bool m_fullscreen = false;
-    bool m_suspended = false;
+    bool m_activated = false; // the compositor's latest word
     bool m_minimized = false; // we asked to be minimised; nothing says when it ends
     bool m_focused = false;
     double m_scale = 1.0;
