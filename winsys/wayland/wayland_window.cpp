@@ -448,8 +448,6 @@ void WaylandWindow::on_xdg_configure(std::uint32_t serial)
         m_buffers->damage_all();
         if (!m_buffers->painted())
             m_display.push(DisplayEvent::expose(m_id, {0, 0, m_width, m_height}));
-        if (m_activate_on_map)
-            activate_with_token();
     }
     report();
     if (!m_spec.popup)
@@ -457,6 +455,8 @@ void WaylandWindow::on_xdg_configure(std::uint32_t serial)
     m_buffers->present(true);
     // A configure wants a commit even when nothing new is drawn.
     wl_surface_commit(m_surface);
+    if (first)
+        first_shown();
 }
 
 void WaylandWindow::on_decor_configure(libdecor_frame* frame, libdecor_configuration* c)
@@ -499,13 +499,23 @@ void WaylandWindow::on_decor_configure(libdecor_frame* frame, libdecor_configura
         m_buffers->damage_all();
         if (!m_buffers->painted())
             m_display.push(DisplayEvent::expose(m_id, {0, 0, m_width, m_height}));
-        if (m_activate_on_map)
-            activate_with_token();
     }
     report();
     m_display.activation(this, m_activated);
     m_buffers->present(true);
     wl_surface_commit(m_surface);
+    if (first)
+        first_shown();
+}
+
+void WaylandWindow::first_shown()
+{
+    // Minimising means something only for a window that is on the screen.
+    if (m_asked == WindowState::minimized) {
+        m_display.take_activation_token(); // spent: nothing started from us may use it
+        set_state(WindowState::minimized);
+    } else if (m_activate_on_map)
+        activate_with_token();
 }
 
 void WaylandWindow::on_decor_commit()

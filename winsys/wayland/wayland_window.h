@@ -89,6 +89,7 @@ private:
     void resize_content(int width, int height);
     void report();
     void activate_with_token();
+    void first_shown();
 
     WaylandDisplay& m_display;
     TopLevelId m_id;
