@@ -21,8 +21,6 @@ namespace winsys {
 
 namespace {
 
-constexpr int clip = static_cast<int>(Selection::clipboard);
-constexpr int prim = static_cast<int>(Selection::primary);
 
 // What we offer, and what we ask for in order of preference; STRING is
 // Latin-1 where X clients put it.

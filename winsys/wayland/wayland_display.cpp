@@ -11,6 +11,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,6 +139,24 @@ void ignore_sigpipe()
     }
 }
 
+// libwayland's own messages would be lines of their own on stderr; each
+// failure is one line of ours, so the latest is kept to be quoted in it.
+std::string g_library_message;
+
+void keep_library_message(char const* format, va_list args)
+{
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::string_view t = text;
+    if (t.starts_with("error: "))
+        t.remove_prefix(7);
+    while (!t.empty() && (t.back() == '\n' || t.back() == '.'))
+        t.remove_suffix(1);
+    g_library_message.clear();
+    for (char c : t.substr(0, 120))
+        g_library_message += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+}
+
 template <class T>
 T* bind(wl_registry* registry, std::uint32_t name, wl_interface const& interface,
         std::uint32_t offered, std::uint32_t most)
@@ -166,9 +185,13 @@ std::unique_ptr<WaylandDisplay> WaylandDisplay::open(std::string& error)
         error = "cannot connect to a compositor: WAYLAND_DISPLAY is not set";
         return nullptr;
     }
+    wl_log_set_handler_client(keep_library_message);
+    g_library_message.clear();
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {
         error = "cannot connect to compositor " + quoted_name();
+        if (!g_library_message.empty())
+            error += ": " + g_library_message;
         return nullptr;
     }
     std::unique_ptr<WaylandDisplay> d(new WaylandDisplay(display, quoted_name()));
@@ -360,7 +383,6 @@ void WaylandDisplay::seat_capabilities(std::uint32_t caps)
         m_keyboard = std::make_unique<WaylandKeyboard>(*this);
     else if (!keyboard && m_keyboard) {
         m_keyboard.reset();
-        keyboard_focus(nullptr);
     }
     if (pointer && !m_pointer)
         m_pointer = std::make_unique<WaylandPointer>(*this);
@@ -398,24 +420,23 @@ unsigned WaylandDisplay::modifiers() const
     return m_keyboard ? m_keyboard->modifiers() : 0;
 }
 
-void WaylandDisplay::keyboard_focus(WaylandWindow* w)
+void WaylandDisplay::activation(WaylandWindow* w, bool active)
 {
-    // A popup takes the keyboard from its owner while it is open; for the
-    // window system the owner stays the active top-level.
-    TopLevelId top = 0;
-    if (w)
-        top = w->popup() ? w->owner() : w->id();
-    if (top == m_focus)
+    // The compositor's word on which top-level is active is its toplevel's
+    // "activated" state, not the keyboard: sway moves the keyboard away and
+    // back whenever another keyboard starts typing.
+    TopLevelId top = w ? w->id() : 0;
+    if (active ? top == m_focus : top != m_focus)
         return;
     if (m_focus) {
         if (WaylandWindow* old = window(m_focus))
             old->set_focused(false);
         push(DisplayEvent::deactivate(m_focus));
+        m_focus = 0;
     }
-    m_focus = top;
-    if (m_focus) {
-        if (WaylandWindow* now = window(m_focus))
-            now->set_focused(true);
+    if (active && top) {
+        m_focus = top;
+        w->set_focused(true);
         push(DisplayEvent::activate(m_focus));
     }
 }

@@ -125,8 +125,8 @@ public:
     // The startup activation token (XDG_ACTIVATION_TOKEN) until the first
     // top-level has been shown with it; empty when there is none.
     std::string take_activation_token();
-    // Keyboard focus moved to this window's surface (null: away from us).
-    void keyboard_focus(WaylandWindow*);
+    // The compositor says whether this top-level is the active one.
+    void activation(WaylandWindow*, bool active);
     // The scale a new surface starts with, before it has entered an output:
     // the outputs' when they all agree, else 1.
     int initial_scale() const;
@@ -168,7 +168,7 @@ private:
     std::string m_activation_token;
     std::uint32_t m_input_serial = 0;
     std::uint32_t m_button_serial = 0;
-    TopLevelId m_focus = 0; // the top-level the keyboard is on (a popup's owner for a popup)
+    TopLevelId m_focus = 0; // the active top-level
     TopLevelId m_grab = 0;
     bool m_lost_reported = false;
 };

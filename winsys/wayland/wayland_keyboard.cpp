@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 
 #include "winsys/keysyms.h"
 #include "winsys/text_codec.h"
@@ -119,15 +120,17 @@ void WaylandKeyboard::ensure_compose()
     if (m_compose_tried || !m_context)
         return;
     m_compose_tried = true;
-    char const* locale = std::getenv("LC_ALL");
-    if (!locale || !*locale)
-        locale = std::getenv("LC_CTYPE");
-    if (!locale || !*locale)
-        locale = std::getenv("LANG");
-    if (!locale || !*locale)
-        locale = "C";
+    // As on X11: a program that never chose a locale runs in "C"; the
+    // user's is taken then, and when that is "C" too, its UTF-8 twin.
+    auto is_c = [](char const* l) {
+        return !l || std::strcmp(l, "C") == 0 || std::strcmp(l, "POSIX") == 0;
+    };
+    if (is_c(std::setlocale(LC_CTYPE, nullptr)))
+        std::setlocale(LC_CTYPE, "");
+    char const* now = std::setlocale(LC_CTYPE, nullptr);
+    std::string locale = is_c(now) ? "C.UTF-8" : now;
     m_compose_table =
-        xkb_compose_table_new_from_locale(m_context, locale, XKB_COMPOSE_COMPILE_NO_FLAGS);
+        xkb_compose_table_new_from_locale(m_context, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
     if (m_compose_table)
         m_compose = xkb_compose_state_new(m_compose_table, XKB_COMPOSE_STATE_NO_FLAGS);
 }
@@ -137,7 +140,6 @@ void WaylandKeyboard::on_enter(std::uint32_t serial, wl_surface* surface)
     m_display.set_input_serial(serial, false);
     WaylandWindow* w = m_display.window_of(surface);
     m_window = w ? w->id() : 0;
-    m_display.keyboard_focus(w);
 }
 
 void WaylandKeyboard::on_leave(wl_surface*)
@@ -147,7 +149,6 @@ void WaylandKeyboard::on_leave(wl_surface*)
     m_next_repeat.reset();
     if (m_compose)
         xkb_compose_state_reset(m_compose);
-    m_display.keyboard_focus(nullptr);
 }
 
 void WaylandKeyboard::forget(WaylandWindow* w)

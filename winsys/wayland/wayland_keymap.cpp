@@ -2,6 +2,7 @@
 #include "winsys/wayland/wayland_keymap.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
@@ -20,7 +21,12 @@ xkb_keymap* load_wayland_keymap(xkb_context* context, std::uint32_t format, int 
                                 std::uint32_t size)
 {
     xkb_keymap* keymap = nullptr;
-    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0 && size <= largest_keymap) {
+    // Pages of a mapping past the file's end cannot be read (SIGBUS): the
+    // size said must be the file's.
+    struct stat st {};
+    bool fits =
+        fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<std::uint64_t>(st.st_size) >= size;
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0 && size <= largest_keymap && fits) {
         void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (map != MAP_FAILED) {
             auto const* text = static_cast<char const*>(map);

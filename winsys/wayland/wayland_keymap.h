@@ -1,6 +1,6 @@
 // The compositor's keymap: a file descriptor of a given size that holds an
 // XKB keymap as text. It is mapped read-only and private, checked (its size,
-// its text ending within it), and handed to xkbcommon; anything else is
+// within the file, its text ending within it), and handed to xkbcommon; anything else is
 // refused with null, and the keyboard keeps the keymap it had.
 #pragma once
 

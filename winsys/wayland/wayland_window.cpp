@@ -48,7 +48,7 @@ xdg_surface_listener const xdg_surface_listener_ = {xdg_surface_configure};
 void toplevel_configure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
                         wl_array* states)
 {
-    bool maximized = false, fullscreen = false, tiled = false;
+    bool maximized = false, fullscreen = false, tiled = false, activated = false;
     auto* begin = static_cast<std::uint32_t const*>(states->data);
     for (size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i)
         switch (begin[i]) {
@@ -57,6 +57,9 @@ void toplevel_configure(void* data, xdg_toplevel*, std::int32_t width, std::int3
             break;
         case XDG_TOPLEVEL_STATE_FULLSCREEN:
             fullscreen = true;
+            break;
+        case XDG_TOPLEVEL_STATE_ACTIVATED:
+            activated = true;
             break;
         case XDG_TOPLEVEL_STATE_TILED_LEFT:
         case XDG_TOPLEVEL_STATE_TILED_RIGHT:
@@ -67,7 +70,7 @@ void toplevel_configure(void* data, xdg_toplevel*, std::int32_t width, std::int3
         default:
             break;
         }
-    self(data)->on_toplevel_configure(width, height, maximized, fullscreen, false, tiled);
+    self(data)->on_toplevel_configure(width, height, maximized, fullscreen, activated, tiled);
 }
 
 void toplevel_close(void* data, xdg_toplevel*)
@@ -111,6 +114,13 @@ void preferred_scale(void* data, wp_fractional_scale_v1*, std::uint32_t scale120
 
 wp_fractional_scale_v1_listener const fractional_listener = {preferred_scale};
 
+void token_done(void* data, xdg_activation_token_v1*, char const* token)
+{
+    self(data)->on_activation_token(token);
+}
+
+xdg_activation_token_v1_listener const token_listener = {token_done};
+
 void decor_configure(libdecor_frame* frame, libdecor_configuration* configuration, void* data)
 {
     self(data)->on_decor_configure(frame, configuration);
@@ -146,17 +156,20 @@ WaylandWindow::WaylandWindow(WaylandDisplay& display, TopLevelId id, TopLevelSpe
     m_surface = wl_compositor_create_surface(g.compositor);
     wl_surface_add_listener(m_surface, &surface_listener, this);
     m_buffers = std::make_unique<WaylandSurface>(g.shm, m_surface);
-    Insets in = spec.popup ? Insets{} : server_frame;
+    // libdecor is for compositors that draw no frames; popups have none.
+    m_client_side = !spec.popup && !g.decoration_manager;
+    m_wanted = spec.outer;
+    Insets in = insets();
     m_width = std::max(1, m_outer.width() - in.left - in.right);
     m_height = std::max(1, m_outer.height() - in.top - in.bottom);
     m_scale = display.initial_scale();
     apply_scale(m_scale);
-    // libdecor is for compositors that draw no frames; popups have none.
-    m_client_side = !spec.popup && !g.decoration_manager;
 }
 
 WaylandWindow::~WaylandWindow()
 {
+    if (m_token_request)
+        xdg_activation_token_v1_destroy(m_token_request);
     destroy_role();
     if (m_fractional)
         wp_fractional_scale_v1_destroy(m_fractional);
@@ -202,6 +215,7 @@ void WaylandWindow::set_geometry(IRect outer)
 {
     m_outer.left = outer.left;
     m_outer.top = outer.top;
+    m_wanted = outer;
     if (m_maximized || m_fullscreen) {
         report();
         return;
@@ -225,8 +239,7 @@ void WaylandWindow::set_state(WindowState state)
     switch (state) {
     case WindowState::minimized:
         // Wayland never says that a window is minimised, nor when it comes
-        // back: it counts as minimised from here until the keyboard next
-        // comes to it.
+        // back: it counts as minimised from here until it is next activated.
         if (m_frame)
             libdecor_frame_set_minimized(m_frame);
         else if (m_toplevel)
@@ -275,8 +288,9 @@ void WaylandWindow::set_visible(bool visible, bool activate)
         wl_surface_attach(m_surface, nullptr, 0, 0);
         wl_surface_commit(m_surface);
         m_entered.clear();
+        m_activated = false;
         if (m_focused)
-            m_display.keyboard_focus(nullptr);
+            m_display.activation(this, false);
     }
 }
 
@@ -414,11 +428,11 @@ void WaylandWindow::destroy_role()
 }
 
 void WaylandWindow::on_toplevel_configure(int width, int height, bool maximized, bool fullscreen,
-                                          bool suspended, bool)
+                                          bool activated, bool)
 {
     m_maximized = maximized;
     m_fullscreen = fullscreen;
-    m_suspended = suspended;
+    m_activated = activated;
     // A size of 0 leaves it to us; the window geometry is the whole surface.
     if (width > 0 && height > 0)
         resize_content(width, height);
@@ -434,13 +448,15 @@ void WaylandWindow::on_xdg_configure(std::uint32_t serial)
         m_buffers->damage_all();
         if (!m_buffers->painted())
             m_display.push(DisplayEvent::expose(m_id, {0, 0, m_width, m_height}));
-        if (m_activate_on_map)
-            activate_with_token();
     }
     report();
+    if (!m_spec.popup)
+        m_display.activation(this, m_activated);
     m_buffers->present(true);
     // A configure wants a commit even when nothing new is drawn.
     wl_surface_commit(m_surface);
+    if (first)
+        first_shown();
 }
 
 void WaylandWindow::on_decor_configure(libdecor_frame* frame, libdecor_configuration* c)
@@ -449,24 +465,33 @@ void WaylandWindow::on_decor_configure(libdecor_frame* frame, libdecor_configura
     libdecor_configuration_get_window_state(c, &state);
     m_maximized = state & LIBDECOR_WINDOW_STATE_MAXIMIZED;
     m_fullscreen = state & LIBDECOR_WINDOW_STATE_FULLSCREEN;
-    if (!m_decor_insets_known) {
-        // libdecor's frame around the content: where the content's corner is
-        // in the frame, and the same border on the other sides but the top.
-        int x = 0, y = 0;
-        libdecor_frame_translate_coordinate(frame, 0, 0, &x, &y);
-        m_decor_insets = {x, y, x, x};
-        m_decor_insets_known = true;
-        Insets in = m_decor_insets;
-        m_width = std::max(1, m_outer.width() - in.left - in.right);
-        m_height = std::max(1, m_outer.height() - in.top - in.bottom);
-    }
+    m_activated = state & LIBDECOR_WINDOW_STATE_ACTIVE;
     int width = 0, height = 0;
-    if (libdecor_configuration_get_content_size(c, frame, &width, &height) && width > 0 &&
-        height > 0)
+    bool sized = libdecor_configuration_get_content_size(c, frame, &width, &height) && width > 0 &&
+                 height > 0;
+    if (sized)
         resize_content(width, height);
     libdecor_state* s = libdecor_state_new(m_width, m_height);
     libdecor_frame_commit(frame, s, c);
     libdecor_state_free(s);
+    // libdecor's frame around the content is known once a state has been
+    // committed: where the content's corner is in the frame, and the same
+    // border on the other sides but the top. A content of our own choosing
+    // is then made what leaves the whole frame its asked-for size.
+    int x = 0, y = 0;
+    libdecor_frame_translate_coordinate(frame, 0, 0, &x, &y);
+    Insets in{x, y, x, x};
+    if (!m_maximized && !m_fullscreen && !(m_decor_insets_known && in == m_decor_insets)) {
+        m_decor_insets = in;
+        m_decor_insets_known = true;
+        if (!sized) {
+            resize_content(std::max(1, m_wanted.width() - in.left - in.right),
+                           std::max(1, m_wanted.height() - in.top - in.bottom));
+            libdecor_state* again = libdecor_state_new(m_width, m_height);
+            libdecor_frame_commit(frame, again, nullptr);
+            libdecor_state_free(again);
+        }
+    }
     bool first = !m_configured;
     m_configured = true;
     apply_scale(wanted_scale());
@@ -474,12 +499,23 @@ void WaylandWindow::on_decor_configure(libdecor_frame* frame, libdecor_configura
         m_buffers->damage_all();
         if (!m_buffers->painted())
             m_display.push(DisplayEvent::expose(m_id, {0, 0, m_width, m_height}));
-        if (m_activate_on_map)
-            activate_with_token();
     }
     report();
+    m_display.activation(this, m_activated);
     m_buffers->present(true);
     wl_surface_commit(m_surface);
+    if (first)
+        first_shown();
+}
+
+void WaylandWindow::first_shown()
+{
+    // Minimising means something only for a window that is on the screen.
+    if (m_asked == WindowState::minimized) {
+        m_display.take_activation_token(); // spent: nothing started from us may use it
+        set_state(WindowState::minimized);
+    } else if (m_activate_on_map)
+        activate_with_token();
 }
 
 void WaylandWindow::on_decor_commit()
@@ -552,7 +588,7 @@ double WaylandWindow::wanted_scale() const
     for (wl_output* o : m_entered)
         if (WaylandOutput const* out = m_display.output(o))
             scale = std::max(scale, out->scale);
-    return scale > 0 ? scale : (m_configured ? m_scale : m_display.initial_scale());
+    return scale > 0 ? scale : m_display.initial_scale();
 }
 
 void WaylandWindow::apply_scale(double scale)
@@ -605,9 +641,31 @@ void WaylandWindow::report()
 void WaylandWindow::activate_with_token()
 {
     WaylandGlobals const& g = m_display.globals();
+    if (!g.activation)
+        return;
     std::string token = m_display.take_activation_token();
-    if (!token.empty() && g.activation)
+    if (!token.empty()) {
         xdg_activation_v1_activate(g.activation, token.c_str(), m_surface);
+        return;
+    }
+    // No token from whoever started us: ask for one on the strength of the
+    // user's latest input, which the compositor may refuse.
+    if (!m_configured || m_spec.popup || !m_display.input_serial() || m_token_request)
+        return;
+    m_token_request = xdg_activation_v1_get_activation_token(g.activation);
+    xdg_activation_token_v1_add_listener(m_token_request, &token_listener, this);
+    if (g.seat)
+        xdg_activation_token_v1_set_serial(m_token_request, m_display.input_serial(), g.seat);
+    xdg_activation_token_v1_set_surface(m_token_request, m_surface);
+    xdg_activation_token_v1_commit(m_token_request);
+}
+
+void WaylandWindow::on_activation_token(char const* token)
+{
+    xdg_activation_token_v1_destroy(m_token_request);
+    m_token_request = nullptr;
+    if (token && *token && m_configured)
+        xdg_activation_v1_activate(m_display.globals().activation, token, m_surface);
 }
 
 } // namespace winsys

@@ -23,6 +23,7 @@ struct zxdg_toplevel_decoration_v1;
 struct wp_viewport;
 struct wp_fractional_scale_v1;
 struct libdecor_frame;
+struct xdg_activation_token_v1;
 struct libdecor_configuration;
 
 namespace winsys {
@@ -57,7 +58,7 @@ public:
     void set_geometry(IRect outer);
     void set_state(WindowState);
     void set_visible(bool visible, bool activate);
-    // The keyboard is on this top-level (or left it).
+    // This top-level became the active one, or stopped being it.
     void set_focused(bool focused);
     // The scale of the outputs may have changed.
     void outputs_changed();
@@ -65,7 +66,7 @@ public:
     // Protocol callbacks.
     void on_xdg_configure(std::uint32_t serial);
     void on_toplevel_configure(int width, int height, bool maximized, bool fullscreen,
-                               bool suspended, bool tiled);
+                               bool activated, bool tiled);
     void on_close();
     void on_popup_configure(int x, int y, int width, int height);
     void on_popup_done();
@@ -74,7 +75,7 @@ public:
     void on_fractional_scale(std::uint32_t scale120);
     void on_decor_configure(libdecor_frame*, libdecor_configuration*);
     void on_decor_commit();
-    void on_paint_done();
+    void on_activation_token(char const* token);
 
 private:
     void create_role();
@@ -88,6 +89,7 @@ private:
     void resize_content(int width, int height);
     void report();
     void activate_with_token();
+    void first_shown();
 
     WaylandDisplay& m_display;
     TopLevelId m_id;
@@ -110,7 +112,9 @@ private:
     bool m_configured = false;  // the role's first configure is acked: buffers may go
     bool m_visible = false;
     bool m_activate_on_map = false;
+    xdg_activation_token_v1* m_token_request = nullptr; // asked for, not yet given
 
+    IRect m_wanted;  // the outer rectangle last asked for
     IRect m_outer;   // as reported: the position asked for, the size as configured
     int m_width = 0; // the content, logical pixels
     int m_height = 0;
@@ -119,7 +123,7 @@ private:
     WindowState m_asked = WindowState::normal;
     bool m_maximized = false;
     bool m_fullscreen = false;
-    bool m_suspended = false;
+    bool m_activated = false; // the compositor's latest word
     bool m_minimized = false; // we asked to be minimised; nothing says when it ends
     bool m_focused = false;
     double m_scale = 1.0;
