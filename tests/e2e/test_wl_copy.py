@@ -5,7 +5,7 @@ cannot."""
 
 import unittest
 
-from wlsession import WlProgramTestCase, known_fault, main
+from wlsession import WlProgramTestCase, main
 from xsession import EDIT, LABEL, coverage_difference, mask_is_empty, wait_until
 
 # Rounding on two backgrounds: coverages of the same text differ by a few steps of 255.
@@ -69,8 +69,6 @@ class CopyAtScale1(WlProgramTestCase):
                 self.press_button()
                 self.assertSameText(got, self.s.text_coverage(self.v, LABEL))
 
-    @known_fault("another keyboard's keymap comes with a keyboard leave and enter, taken for a "
-                 "re-activation: the frame takes the focus and the keys are lost")
     def test_text_beyond_a_us_keyboard(self):
         self.s.focus_edit(self.v)
         self.s.tool(["wtype", "Grüße €"])

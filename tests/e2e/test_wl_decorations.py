@@ -9,7 +9,7 @@ import signal
 import unittest
 
 from test_wl_drawing import CONTROLS, border_faults
-from wlsession import WlSession, known_fault, main
+from wlsession import WlSession, main
 from xsession import CLIENT_EDGE, Timeout, wait_until
 
 FRAME_SIZE = (285, 230)
@@ -72,8 +72,6 @@ class Decorations(unittest.TestCase):
                  if sum(self.img.pixel(x, y)) > 3 * 120]
         self.assertGreater(len(light), 30, "the title's text and the caption buttons")
 
-    @known_fault("the content is 285 x 230 and libdecor's title bar comes on top of it: "
-                 "the whole frame is taller than 230")
     def test_whole_frame_size(self):
         left, top, right, bottom = self.frame
         self.assertEqual((right - left, bottom - top), FRAME_SIZE)

@@ -8,7 +8,7 @@ import signal
 import subprocess
 import unittest
 
-from wlsession import WlSession, known_fault, main
+from wlsession import WlSession, main
 from xsession import Program, wait_until
 
 # The frame is 285 x 230 as on X11. sway draws the decorations: the content
@@ -79,15 +79,14 @@ class Closing(unittest.TestCase):
                 ("wayland named, nothing there", {"WINSYS_DISPLAY": "wayland",
                                                   "WAYLAND_DISPLAY": "wayland-absent",
                                                   "XDG_RUNTIME_DIR": runtime}, "wayland: "),
+                # libwayland has its own complaint about this: it joins our line.
+                ("wayland named, no runtime folder", {"WINSYS_DISPLAY": "wayland",
+                                                      "WAYLAND_DISPLAY": "wayland-absent"},
+                 "wayland: "),
             ]
             for name, env, named in rows:
                 with self.subTest(name):
                     self.check_one_line(env, named)
-
-    @known_fault("libwayland's own complaint about XDG_RUNTIME_DIR comes before our line")
-    def test_no_compositor_and_no_runtime_folder(self):
-        self.check_one_line({"WINSYS_DISPLAY": "wayland", "WAYLAND_DISPLAY": "wayland-absent"},
-                            "wayland: ")
 
     def check_one_line(self, env, named):
         code, err = run_alone(env)

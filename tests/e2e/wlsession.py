@@ -54,16 +54,6 @@ def main():
     unittest.main(module="__main__", argv=sys.argv, verbosity=2)
 
 
-def known_fault(reason):
-    """Marks a test that shows a fault of the Wayland display not mended
-    yet: it must fail (and says why); once it passes, unittest counts the
-    unexpected success as a failure, so the mark cannot outlive the fault."""
-    def mark(test):
-        test.__doc__ = "known fault: " + reason
-        return unittest.expectedFailure(test)
-    return mark
-
-
 def image_from_png(blob):
     """An 8-bit RGB or RGBA PNG without interlacing (what weston's
     screenshooter writes) as an Image, its alpha dropped."""
