@@ -7,7 +7,7 @@
 #include "winsys/x11/x11_display.h"
 #endif
 #if WINSYS_HAVE_WAYLAND
-#include "winsys/wayland/wayland_display.h"
+#include "winsys/wayland/wayland_load.h"
 #endif
 
 namespace winsys {

@@ -63,3 +63,8 @@ if(WINSYS_WAYLAND)
   target_link_libraries(wayland_keymap_test PRIVATE winsys_wayland GTest::gtest_main)
   gtest_discover_tests(wayland_keymap_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 endif()
+if(WINSYS_WAYLAND AND VELMORA_LDD AND Python3_Interpreter_FOUND)
+  add_test(NAME wayland_module
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/wayland_module.py
+            $<TARGET_FILE:velmora-wayland> $<TARGET_FILE:velmora>)
+endif()

@@ -21,7 +21,6 @@ namespace winsys {
 
 namespace {
 
-
 // What we offer, and what we ask for in order of preference; STRING is
 // Latin-1 where X clients put it.
 char const* const offered_types[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain"};

@@ -168,20 +168,9 @@ T* bind(wl_registry* registry, std::uint32_t name, wl_interface const& interface
 
 } // namespace
 
-bool wayland_announced()
-{
-    char const* name = std::getenv("WAYLAND_DISPLAY");
-    return name && *name;
-}
-
-std::unique_ptr<Display> make_wayland_display(std::string& error)
-{
-    return WaylandDisplay::open(error);
-}
-
 std::unique_ptr<WaylandDisplay> WaylandDisplay::open(std::string& error)
 {
-    if (!wayland_announced()) {
+    if (char const* name = std::getenv("WAYLAND_DISPLAY"); !name || !*name) {
         error = "cannot connect to a compositor: WAYLAND_DISPLAY is not set";
         return nullptr;
     }

@@ -35,13 +35,6 @@ struct libdecor;
 
 namespace winsys {
 
-// Connects to the compositor named by $WAYLAND_DISPLAY. On failure returns
-// null and sets error to one line naming it.
-std::unique_ptr<Display> make_wayland_display(std::string& error);
-// Whether the environment names a compositor: the display table tries this
-// display unasked only then.
-bool wayland_announced();
-
 class WaylandWindow;
 class WaylandKeyboard;
 class WaylandPointer;
@@ -74,6 +67,8 @@ struct WaylandOutput {
 
 class WaylandDisplay final : public Display {
 public:
+    // Connects to the compositor named by $WAYLAND_DISPLAY. On failure
+    // returns null and sets error to one line naming it.
     static std::unique_ptr<WaylandDisplay> open(std::string& error);
     ~WaylandDisplay() override;
 
