@@ -115,8 +115,8 @@ bool need_keyboard(Client& c)
         return fail("the compositor offers no zwp_virtual_keyboard_manager_v1");
     c.xkb = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
     const xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
-    c.keymap = c.xkb ? xkb_keymap_new_from_names(c.xkb, &names, XKB_KEYMAP_COMPILE_NO_FLAGS)
-                     : nullptr;
+    c.keymap =
+        c.xkb ? xkb_keymap_new_from_names(c.xkb, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
     if (!c.keymap)
         return fail("cannot compile the US keymap (is xkb-data installed?)");
     c.state = xkb_state_new(c.keymap);
@@ -127,7 +127,8 @@ bool need_keyboard(Client& c)
     std::free(text);
     if (!written)
         return fail("cannot write the keymap to a memfd");
-    c.keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(c.keyboard_manager, c.seat);
+    c.keyboard =
+        zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(c.keyboard_manager, c.seat);
     zwp_virtual_keyboard_v1_keymap(c.keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
                                    static_cast<uint32_t>(size));
     close(fd);
@@ -337,8 +338,8 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     Client c;
     if (args.size() >= 3 && args[0] == "--extent") {
-        if (!parse_uint(args[1], c.extent_w) || !parse_uint(args[2], c.extent_h) ||
-            !c.extent_w || !c.extent_h) {
+        if (!parse_uint(args[1], c.extent_w) || !parse_uint(args[2], c.extent_h) || !c.extent_w ||
+            !c.extent_h) {
             fail("--extent wants a width and a height");
             return 2;
         }
@@ -379,6 +380,13 @@ int main(int argc, char** argv)
         zwp_virtual_keyboard_v1_destroy(c.keyboard);
     if (c.pointer)
         zwlr_virtual_pointer_v1_destroy(c.pointer);
+    if (c.pointer_manager)
+        zwlr_virtual_pointer_manager_v1_destroy(c.pointer_manager);
+    if (c.keyboard_manager)
+        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(c.keyboard_manager)); // no destructor request
+    if (c.seat)
+        wl_seat_destroy(c.seat);
+    wl_registry_destroy(c.registry);
     wl_display_roundtrip(c.display);
     if (c.state)
         xkb_state_unref(c.state);
