@@ -93,6 +93,44 @@ class Drawing(unittest.TestCase):
         inside1, inside2 = s1.on_screen(v1, BUTTON, inset=4), s2.on_screen(v2, BUTTON, inset=8)
         self.assertLess(in_between(img2, inside2), in_between(img1, inside1))
 
+    def test_cursor_is_an_i_beam_over_the_edit_box_only(self):
+        """sway draws the pointer into its output, so screenshots show the
+        shape the program set: the columns that differ from the first
+        screenshot (taken with the pointer parked) around the pointer."""
+        widths = {}
+        for scale, (s, v, clean) in self.shots.items():
+            def shape_over(rect, previous):
+                ox, oy = s.client_origin(v)
+                x, y = (ox + (rect[0] + rect[2]) / 2, oy + (rect[1] + rect[3]) / 2)
+                box = (s.px(x) - s.px(24), s.px(y) - s.px(24), s.px(x) + s.px(24),
+                       s.px(y) + s.px(24))
+                without = clean.region(*box)
+                s.move(x, y)
+
+                def width():
+                    now = s.screenshot().region(*box)
+                    cols = [i for i in range(len(now[0]))
+                            if any(now[j][i] != without[j][i] for j in range(len(now)))]
+                    return cols[-1] - cols[0] + 1 if cols else None
+                # Each move below goes between shapes, so it shows when drawn.
+                return wait_until(lambda: (w := width()) and w != previous and w,
+                                  what="the pointer's new shape drawn")
+            try:
+                # Entering, the pointer first has whatever shape it had outside.
+                entered = shape_over(LABEL, None)
+                ibeam = shape_over(EDIT, entered)
+                label = shape_over(LABEL, ibeam)
+                again = shape_over(EDIT, label)
+                button = shape_over(BUTTON, again)
+            finally:
+                s.park_pointer()
+            with self.subTest(scale=scale):
+                self.assertEqual(again, ibeam)
+                self.assertEqual(label, button, "the arrow over the label and the button")
+                self.assertLess(ibeam, label, "an I-beam is narrower than the arrow")
+            widths[scale] = label
+        self.assertAlmostEqual(widths[2] / widths[1], 2, delta=0.3,
+                               msg="the cursor scaled with the output")
 
 if __name__ == "__main__":
     main()
