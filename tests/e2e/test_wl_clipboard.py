@@ -1,13 +1,15 @@
 """The clipboard and the primary selection on Wayland, both ways, against
 wl-clipboard as the other client: a copy from the edit box read by
-wl-paste, text offered by wl-copy pasted with Ctrl+V and the middle button.
+wl-paste, text offered by wl-copy pasted with Ctrl+V and the middle button,
+invalid UTF-8 and a huge offer handled as on X11.
 What a paste put into the edit box is read back by copying it to the label
 and comparing with the same text typed by keys."""
 
+import os
 import subprocess
 
 from wlsession import WlProgramTestCase, main
-from xsession import EDIT, LABEL, coverage_difference, mask_is_empty, wait_until
+from xsession import EDIT, LABEL, coverage_difference, mask_columns, mask_is_empty, wait_until
 
 SAME_TEXT = 0.04
 
@@ -36,6 +38,26 @@ class Clipboard(WlProgramTestCase):
         self.copies.append(self.s.start_helper(
             ["wl-copy", "--foreground"] + (["--primary"] if primary else []) + ["--", text]))
         wait_until(lambda: self.read(primary) == text, what="wl-copy to own the selection")
+
+    def offer_bytes(self, data):
+        """wl-copy offers the bytes as UTF-8 text, whatever they are."""
+        path = os.path.join(self.s.tmp, "offer-%d" % len(self.copies))
+        with open(path, "wb") as f:
+            f.write(data)
+        with open(path, "rb") as f:
+            self.copies.append(subprocess.Popen(
+                ["wl-copy", "--foreground", "--type", "text/plain;charset=utf-8"],
+                env=self.s.env({}), stdin=f, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL))
+        wait_until(lambda: "text/plain;charset=utf-8" in self.s.tool(
+            ["wl-paste", "--list-types"], check=False), what="wl-copy to own the clipboard")
+
+    def peak_memory_mb(self):
+        with open("/proc/%d/status" % self.p.pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024
+        raise AssertionError("no VmHWM in /proc")
 
     def clear_edit(self):
         self.s.focus_edit(self.v)
@@ -86,6 +108,34 @@ class Clipboard(WlProgramTestCase):
                 pasted = self.label_after(paste, clear=False)
                 self.assertFalse(all(v == 0 for row in pasted for v in row), "something pasted")
                 self.assertSameText(pasted, self.typed(text))
+
+    def test_invalid_utf8_becomes_replacement_characters(self):
+        self.clear_edit()
+        self.offer_bytes(b"ab\xffcd")
+        pasted = self.label_after("ctrl+v", clear=False)
+        # What U+FFFD looks like pasted: a US keyboard cannot type it.
+        for c in self.copies:
+            c.kill()
+            c.wait(5)
+        self.offer("ab\ufffdcd")
+        self.assertSameText(pasted, self.label_after("ctrl+v"))
+
+    def test_a_huge_paste_reads_only_what_the_box_can_use(self):
+        hwm_before = self.peak_memory_mb()
+        self.clear_edit()
+        self.offer_bytes(b"0123456789" * (10 << 20))
+        self.s.key("ctrl+v")
+        inner_width = EDIT[2] - EDIT[0] - 4
+        wait_until(lambda: (mask_columns(self.s.text_mask(self.v, EDIT)) or (0, 0))[1]
+                   > inner_width - 20, timeout=30, what="the paste")
+        # The program answers the button, and the box holds what it shows.
+        self.s.press_button(self.v, self.plain_button)
+        self.assertSameText(self.s.text_coverage(self.v, LABEL),
+                            self.s.text_coverage(self.v, EDIT))
+        # Reading all of it would cost at least the 100 MB.
+        self.assertLess(self.peak_memory_mb() - hwm_before, 25)
+        self.offer("after")
+        self.assertSameText(self.label_after("ctrl+v"), self.typed("after"))
 
     def test_paste_of_text_beyond_ascii(self):
         text = "Gr\u00fc\u00dfe \u2713"
