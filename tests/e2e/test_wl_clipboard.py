@@ -109,6 +109,24 @@ class Clipboard(WlProgramTestCase):
                 self.assertFalse(all(v == 0 for row in pasted for v in row), "something pasted")
                 self.assertSameText(pasted, self.typed(text))
 
+    def test_context_menu_paste(self):
+        self.clear_edit()
+        self.offer("menu paste")
+        at = (60, 40)  # in the edit box, client coordinates
+
+        def paste_from_menu():
+            ox, oy = self.s.client_origin(self.v)
+            # The menu is a popup below and right of the click.
+            below = tuple(self.s.px(c) for c in (ox + at[0], oy + at[1] + 5, ox + at[0] + 80,
+                                                 oy + at[1] + 100))
+            before = self.s.screenshot().region(*below)
+            self.s.click_client(self.v, *at, button="right")
+            wait_until(lambda: self.s.screenshot().region(*below) != before,
+                       what="the context menu drawn")
+            self.s.key("p")  # its mnemonic
+        pasted = self.label_after(paste_from_menu, clear=False)
+        self.assertSameText(pasted, self.typed("menu paste"))
+
     def test_invalid_utf8_becomes_replacement_characters(self):
         self.clear_edit()
         self.offer_bytes(b"ab\xffcd")
