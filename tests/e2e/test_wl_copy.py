@@ -3,8 +3,6 @@ output scale 1 and 2: the label shows exactly what the edit box shows, only
 when the button is pressed; wtype's own keymap types what a US keyboard
 cannot."""
 
-import unittest
-
 from wlsession import WlProgramTestCase, main
 from xsession import EDIT, LABEL, coverage_difference, mask_is_empty, wait_until
 

@@ -14,7 +14,8 @@ import unittest
 from wlsession import OUTPUT, WlSession, main
 from xsession import wait_until
 
-EVENT_DEMO = ["weston-eventdemo", "--width=300", "--height=200", "--log-key", "--log-button", "--log-motion", "--log-focus"]
+EVENT_DEMO = ["weston-eventdemo", "--width=300", "--height=200", "--log-key", "--log-button",
+              "--log-motion", "--log-focus"]
 
 
 class EventDemo:

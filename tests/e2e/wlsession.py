@@ -18,12 +18,11 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import zlib
 
-from xsession import (BUTTON, CLIENT_EDGE, EDIT, FONTS_CONF, LABEL, SCRUBBED, Image, Program,
-                      Timeout, mask_is_empty, wait_until)
+from xsession import (BUTTON, CLIENT_EDGE, EDIT, FONTS_CONF, SCRUBBED, Image, Program, Timeout,
+                      mask_is_empty, wait_until)
 
 OUTPUT = (1024, 768)  # the headless output, in its own pixels
 NOBODY = 65534
