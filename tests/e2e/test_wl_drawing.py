@@ -6,7 +6,7 @@ rather than the scale-1 image stretched)."""
 
 import unittest
 
-from wlsession import WlSession, main
+from wlsession import OUTPUT, WlSession, main
 from xsession import BUTTON, EDIT, LABEL, is_dark, mask_is_empty, wait_until
 
 CONTROLS = (("edit box", EDIT), ("label", LABEL), ("button", BUTTON))
@@ -131,6 +131,39 @@ class Drawing(unittest.TestCase):
             widths[scale] = label
         self.assertAlmostEqual(widths[2] / widths[1], 2, delta=0.3,
                                msg="the cursor scaled with the output")
+
+class AnotherOutput(unittest.TestCase):
+    def test_moved_to_an_output_of_scale_2_it_is_drawn_at_2(self):
+        with WlSession("sway", scale=1, second_output=2) as s:
+            v = s.program_view(s.start_program())
+            s.first_paint(v)
+            before = in_between(s.screenshot(), s.on_screen(v, BUTTON, inset=4))
+            s.swaymsg("[pid=%d] move output HEADLESS-2" % v["pid"])
+            s.swaymsg("[pid=%d] move position center" % v["pid"])
+
+            def on_second():
+                now = s.view(v["pid"])
+                out = [o for o in s.outputs() if o["name"] == "HEADLESS-2"][0]["rect"]
+                return now["rect"]["x"] >= out["x"] and now
+
+            moved = wait_until(on_second, what="the window on the second output")
+            moved = s.settled_view(v["pid"], what="the window placed there")
+            # Output pixels of the second output: its logical origin is 1024, 0.
+            ox, oy = s.client_origin(moved)
+            ox -= OUTPUT[0]
+
+            def at(rect, inset=0):
+                return (2 * (ox + rect[0]) + inset, 2 * (oy + rect[1]) + inset,
+                        2 * (ox + rect[2]) - inset, 2 * (oy + rect[3]) - inset)
+
+            def drawn_at_2():
+                img = s.screenshot("HEADLESS-2")
+                return all(border_faults(img, at(r), 2) == ([], []) for _, r in CONTROLS) and img
+            img = wait_until(drawn_at_2, what="two-pixel borders on the second output")
+            self.assertFalse(mask_is_empty(img.dark_mask(*at(BUTTON, 4))))
+            # Drawn anew at twice the pixels, not the scale-1 buffer stretched.
+            self.assertLess(in_between(img, at(BUTTON, 8)), before)
+
 
 if __name__ == "__main__":
     main()

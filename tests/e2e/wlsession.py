@@ -110,9 +110,12 @@ class WlSession:
 
     input_helper = None
 
-    def __init__(self, compositor="sway", scale=1, config_lines=()):
+    def __init__(self, compositor="sway", scale=1, config_lines=(), second_output=None):
         self.kind = compositor
         self.scale = scale
+        # sway: the scale of a second output right of the first, or None (the
+        # pointer's positions assume one output: with two, no input).
+        self.second_output = second_output
         self.config_lines = list(config_lines)
         self.tmp = None
         self.runtime = None
@@ -190,8 +193,12 @@ class WlSession:
         config = os.path.join(self.tmp, "sway.config")
         with open(config, "w") as f:
             f.write("\n".join([
-                "output HEADLESS-1 resolution %dx%d scale %s bg #305070 solid_color"
+                "output HEADLESS-1 resolution %dx%d position 0 0 scale %s bg #305070 solid_color"
                 % (OUTPUT + (self.scale,)),
+            ] + ([
+                "output HEADLESS-2 resolution %dx%d position %d 0 scale %s bg #305070 solid_color"
+                % (OUTPUT + (OUTPUT[0] // self.scale, self.second_output))
+            ] if self.second_output else []) + [
                 "xwayland disable",
                 "focus_follows_mouse no",
                 # Every window floats, as under openbox: its own size holds.
@@ -199,7 +206,8 @@ class WlSession:
                 "font pango:DejaVu Sans 9",
             ] + self.config_lines) + "\n")
         os.chmod(config, 0o644)
-        env = self.compositor_env({"WLR_BACKENDS": "headless", "WLR_HEADLESS_OUTPUTS": "1",
+        outputs = "2" if self.second_output else "1"
+        env = self.compositor_env({"WLR_BACKENDS": "headless", "WLR_HEADLESS_OUTPUTS": outputs,
                                    "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"})
         self.start_server(["sway", "--config", config], env, "sway")
         self.socket = self.wait_for_socket(r"wayland-\d+", "sway")
@@ -391,9 +399,10 @@ class WlSession:
     def px(self, logical):
         return int(round(logical * self.scale))
 
-    def screenshot(self):
+    def screenshot(self, output="HEADLESS-1"):
+        """The output's pixels (on sway, the output named)."""
         if self.kind == "sway":
-            blob = subprocess.run(["grim", "-t", "ppm", "-"], env=self.env({}),
+            blob = subprocess.run(["grim", "-t", "ppm", "-o", output, "-"], env=self.env({}),
                                   capture_output=True, timeout=20, check=True).stdout
             return Image.from_ppm(blob)
         return self.weston_screenshot()
