@@ -91,7 +91,7 @@ void WaylandSurface::drop_buffers()
     m_buffers.clear();
 }
 
-void WaylandSurface::resize(int width, int height, double scale, bool integer_scale)
+bool WaylandSurface::resize(int width, int height, double scale, bool integer_scale)
 {
     width = std::max(width, 1);
     height = std::max(height, 1);
@@ -106,7 +106,7 @@ void WaylandSurface::resize(int width, int height, double scale, bool integer_sc
     m_integer_scale = integer_scale;
     if (m_image && dw == m_device_width && dh == m_device_height) {
         cairo_surface_set_device_scale(m_image, scale, scale);
-        return;
+        return false;
     }
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, dw, dh);
     cairo_t* cr = cairo_create(image);
@@ -117,6 +117,8 @@ void WaylandSurface::resize(int width, int height, double scale, bool integer_sc
         cairo_set_source_surface(cr, m_image, 0, 0);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
+    } else {
+        m_painted = false; // drawn at another scale: nothing of it is kept
     }
     cairo_destroy(cr);
     if (m_image)
@@ -133,6 +135,7 @@ void WaylandSurface::resize(int width, int height, double scale, bool integer_sc
         return true;
     });
     m_damage = {0, 0, dw, dh};
+    return true;
 }
 
 cairo_t* WaylandSurface::begin()

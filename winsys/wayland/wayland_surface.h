@@ -30,7 +30,8 @@ public:
     // The content's logical size and the device pixels per logical pixel;
     // the pixels that still fit stay. integer_scale: the buffer's scale is
     // told with set_buffer_scale (else a viewport gives its logical size).
-    void resize(int width, int height, double scale, bool integer_scale);
+    // True when the image was made anew: what it lacks must be painted.
+    bool resize(int width, int height, double scale, bool integer_scale);
     int width() const { return m_width; }
     int height() const { return m_height; }
     int device_width() const { return m_device_width; }

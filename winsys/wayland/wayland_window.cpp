@@ -572,10 +572,8 @@ void WaylandWindow::outputs_changed()
         return;
     double before = m_scale;
     apply_scale(wanted_scale());
-    if (m_scale != before) {
+    if (m_scale != before)
         report();
-        m_display.push(DisplayEvent::expose(m_id, {0, 0, m_width, m_height}));
-    }
 }
 
 double WaylandWindow::wanted_scale() const
@@ -598,7 +596,10 @@ void WaylandWindow::apply_scale(double scale)
     if (!integer && !m_viewport)
         scale = std::ceil(scale);
     m_scale = scale;
-    m_buffers->resize(m_width, m_height, m_scale, integer);
+    // A new image (another size or scale) is painted whole again, by the
+    // window system, before it goes out.
+    if (m_buffers->resize(m_width, m_height, m_scale, integer) && m_configured)
+        m_display.push(DisplayEvent::expose(m_id, {0, 0, m_width, m_height}));
     if (m_viewport) {
         if (integer)
             wp_viewport_set_destination(m_viewport, -1, -1);
