@@ -261,15 +261,4 @@ void WaylandSurface::frame_done()
     present(true);
 }
 
-std::uint32_t WaylandSurface::pixel(int x, int y) const
-{
-    if (!m_image || x < 0 || y < 0 || x >= m_device_width || y >= m_device_height)
-        return 0;
-    auto const* row =
-        cairo_image_surface_get_data(m_image) + y * cairo_image_surface_get_stride(m_image);
-    std::uint32_t p;
-    std::memcpy(&p, row + x * 4, 4);
-    return p | 0xFF000000u;
-}
-
 } // namespace winsys

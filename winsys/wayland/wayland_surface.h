@@ -50,8 +50,6 @@ public:
     void unmapped();
     // The compositor is ready for a new frame.
     void frame_done();
-    // A pixel of the image, for checks: 0xAARRGGBB.
-    std::uint32_t pixel(int device_x, int device_y) const;
 
     struct Buffer;
 
