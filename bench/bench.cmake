@@ -33,4 +33,11 @@ if(VELMORA_TESTS AND NOT VELMORA_SANITIZE AND Python3_Interpreter_FOUND)
   add_test(NAME bench_smoke
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run --smoke ${CMAKE_BINARY_DIR})
   set_tests_properties(bench_smoke PROPERTIES TIMEOUT 300 LABELS bench)
+  # The Wayland display's side, on a headless sway (skipped, 77, without one).
+  if(WINSYS_WAYLAND AND TARGET wl_input)
+    add_test(NAME bench_wayland_smoke
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/wayland --smoke ${CMAKE_BINARY_DIR})
+    set_tests_properties(bench_wayland_smoke PROPERTIES TIMEOUT 300 LABELS bench
+                         SKIP_RETURN_CODE 77)
+  endif()
 endif()

@@ -1,6 +1,6 @@
 # Run by CPack on the package's tree after the install, before packing: does
 # what Debian asks of a package and a plain install does not. The binary and
-# its accessibility module are stripped of its symbols, its debugging information (and with it the build's
+# its modules are stripped of its symbols, its debugging information (and with it the build's
 # paths) and its .comment and .note sections, as dh_strip would; the copyright
 # and the changelog go to /usr/share/doc/velmora; the manual page and the
 # changelog are compressed with gzip -9n (no name or time stamp).
@@ -11,11 +11,13 @@ endif()
 
 execute_process(COMMAND ${CPACK_VELMORA_STRIP} --remove-section=.comment --remove-section=.note
                         ${root}/bin/velmora COMMAND_ERROR_IS_FATAL ANY)
-# The module keeps the symbols it is bound by (its entry, what it needs of
-# the program), as dh_strip leaves a shared object.
-execute_process(COMMAND ${CPACK_VELMORA_STRIP} --strip-unneeded --remove-section=.comment
-                        --remove-section=.note ${root}/${CPACK_VELMORA_MODULE}
-                COMMAND_ERROR_IS_FATAL ANY)
+# The modules keep the symbols they are bound by (their entry, what they need
+# of the program), as dh_strip leaves a shared object.
+foreach(module ${CPACK_VELMORA_MODULES})
+  execute_process(COMMAND ${CPACK_VELMORA_STRIP} --strip-unneeded --remove-section=.comment
+                          --remove-section=.note ${root}/${module}
+                  COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
 
 set(doc ${root}/${CPACK_VELMORA_DOCDIR})
 file(MAKE_DIRECTORY ${doc})

@@ -25,6 +25,11 @@ install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # not executable, as Debian wants of shared objects.
 install(TARGETS velmora-a11y LIBRARY DESTINATION ${VELMORA_MODULE_DIR}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# The Wayland display, loaded the same way when the session names a compositor.
+if(WINSYS_WAYLAND)
+  install(TARGETS velmora-wayland LIBRARY DESTINATION ${VELMORA_MODULE_DIR}
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 
 set(data ${CMAKE_SOURCE_DIR}/data)
 set(generated ${CMAKE_BINARY_DIR}/data)
@@ -84,11 +89,18 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libxrandr2)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libxcursor1)
+if(WINSYS_WAYLAND)
+  # libdecor draws the frame with it where the compositor draws none.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcursor1, libdecor-0-plugin-1-cairo")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_files.cmake)
 # For debian_files.cmake, which CPack runs with its own variables only.
 set(CPACK_VELMORA_STRIP ${CMAKE_STRIP})
-set(CPACK_VELMORA_MODULE ${VELMORA_MODULE_DIR}/velmora-a11y.so)
+set(CPACK_VELMORA_MODULES ${VELMORA_MODULE_DIR}/velmora-a11y.so)
+if(WINSYS_WAYLAND)
+  list(APPEND CPACK_VELMORA_MODULES ${VELMORA_MODULE_DIR}/velmora-wayland.so)
+endif()
 set(CPACK_VELMORA_COPYRIGHT ${CMAKE_CURRENT_LIST_DIR}/copyright)
 set(CPACK_VELMORA_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog)
 set(CPACK_VELMORA_MANDIR ${CMAKE_INSTALL_MANDIR})

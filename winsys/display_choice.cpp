@@ -55,7 +55,7 @@ std::unique_ptr<Display> choose_display(std::span<DisplayChoice const> table,
         return nullptr;
     }
     for (DisplayChoice const& row : table)
-        if (!row.only_when_named)
+        if (!row.only_when_named && (!row.announced || row.announced()))
             if (auto display = try_open(row, tried))
                 return display;
     if (tried.empty())

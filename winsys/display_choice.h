@@ -20,6 +20,10 @@ struct DisplayChoice {
     // Tried only when WINSYS_DISPLAY names it: a display that no user could
     // see or type into must never be picked because nothing else opened.
     bool only_when_named = false;
+    // When set, tried unnamed only while this says the environment names its
+    // server (WAYLAND_DISPLAY): a display the session does not announce is
+    // not the session's display, and its failing to open is no news.
+    bool (*announced)() = nullptr;
 };
 
 // The display that wanted names (any case), or when wanted is empty the first

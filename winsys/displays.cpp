@@ -6,12 +6,19 @@
 #if WINSYS_HAVE_X11
 #include "winsys/x11/x11_display.h"
 #endif
+#if WINSYS_HAVE_WAYLAND
+#include "winsys/wayland/wayland_load.h"
+#endif
 
 namespace winsys {
 
 namespace {
 
 constexpr DisplayChoice displays[] = {
+#if WINSYS_HAVE_WAYLAND
+    // First where the session is a Wayland one; X11 is then XWayland.
+    {"wayland", make_wayland_display, false, wayland_announced},
+#endif
 #if WINSYS_HAVE_X11
     {"x11", make_x11_display},
 #endif

@@ -8,6 +8,11 @@ build_packages=(cmake ninja-build g++ pkg-config libcairo2-dev libpango1.0-dev l
 build_packages+=(librsvg2-bin)
 # The window system's catalogues are compiled with msgfmt at build time.
 build_packages+=(gettext)
+# The Wayland display: libwayland and its scanner, the protocols' XML, the
+# cursor theme's loader, and libdecor with its drawing plugin for compositors
+# that leave the decorations to their clients.
+build_packages+=(libwayland-dev libwayland-bin wayland-protocols libdecor-0-dev
+  libdecor-0-plugin-1-cairo)
 # scripts/package: CPack's dependency computation (dpkg-shlibdeps) and lintian.
 package_packages=(dpkg-dev binutils lintian file)
 # Checking what is installed: the desktop entry, the metainfo, the manual page.
@@ -35,8 +40,14 @@ test_packages+=(dmz-cursor-theme)
 # The settings portal with its GTK backend, reading GNOME's settings
 # (gsettings-desktop-schemas) that the test changes with gsettings.
 test_packages+=(xdg-desktop-portal xdg-desktop-portal-gtk gsettings-desktop-schemas libglib2.0-bin)
+# Wayland end-to-end: headless compositors (sway, weston with its demo
+# clients), screenshots (grim), the clipboard's other side (wl-clipboard),
+# typing (wtype), and what the input helper is built from.
+test_packages+=(sway weston grim wl-clipboard wtype libwayland-dev libwayland-bin xkb-data)
 # The benchmark's X server, paste source and instruction counter.
 bench_packages=(python3 xvfb xclip valgrind)
+# The Wayland display's side of it: a headless sway, grim to see the paint.
+bench_packages+=(sway grim)
 # scripts/fuzz: clang, and libFuzzer with the sanitizers' run-time libraries.
 fuzz_packages=(clang libclang-rt-14-dev)
 

@@ -37,7 +37,8 @@ def unused_display():
 
 def run_alone(env_changes):
     """The program started without any X server, with its outcome and time."""
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WINSYS_DISPLAY")}
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WINSYS_DISPLAY", "WAYLAND_DISPLAY")}
     env.update(env_changes)
     start = time.monotonic()
     r = subprocess.run([Program.binary], env=env, capture_output=True, timeout=10)
@@ -115,7 +116,7 @@ class NoDisplay(unittest.TestCase):
             ("x11 named, no server there", {"WINSYS_DISPLAY": "x11", "DISPLAY": absent},
              'x11: cannot open display "%s"' % absent),
             ("an unknown display named", {"WINSYS_DISPLAY": "nonesuch", "DISPLAY": absent},
-             "(known: x11, headless)"),
+             "x11, headless)"),
         ]
         for name, env, named in rows:
             with self.subTest(name):

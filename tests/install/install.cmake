@@ -6,6 +6,9 @@ if(Python3_Interpreter_FOUND)
   set(install_test_args --build ${CMAKE_BINARY_DIR} --version ${PROJECT_VERSION}
                         --cmake ${CMAKE_COMMAND} --cpack ${CMAKE_CPACK_COMMAND}
                         --module-dir ${VELMORA_MODULE_DIR})
+  if(WINSYS_WAYLAND)
+    list(APPEND install_test_args --wayland)
+  endif()
   add_test(NAME install_tree
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/install/test_install.py
             ${install_test_args})

@@ -15,6 +15,7 @@ VARIABLE_SOURCES = ("framework", "winsys")  # where the program reads its enviro
 # The accessibility module, private to the program: under the multiarch
 # folder of libraries where the platform has one, as Debian keeps them.
 MODULE = None  # set by parse_arguments from --module-dir
+WAYLAND_MODULE = None  # the same, when the build has the Wayland display
 
 
 def catalogues():
@@ -30,6 +31,7 @@ def installed_files(man_page="share/man/man1/velmora.1"):
     files = {
         "bin/velmora",
         MODULE,
+        *([WAYLAND_MODULE] if WAYLAND_MODULE else []),
         "share/applications/velmora.desktop",
         "share/metainfo/velmora.metainfo.xml",
         man_page,
@@ -121,8 +123,11 @@ def parse_arguments(description):
     parser.add_argument("--cpack", default="cpack")
     parser.add_argument("--module-dir", required=True,
                         help="where the accessibility module goes, relative to the prefix")
+    parser.add_argument("--wayland", action="store_true",
+                        help="the build has the Wayland display's module (beside the other)")
     args, rest = parser.parse_known_args()
-    global MODULE
+    global MODULE, WAYLAND_MODULE
     MODULE = args.module_dir + "/velmora-a11y.so"
+    WAYLAND_MODULE = args.module_dir + "/velmora-wayland.so" if args.wayland else None
     sys.argv[1:] = rest
     return args

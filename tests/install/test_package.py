@@ -69,8 +69,9 @@ class Package(unittest.TestCase):
 
     def test_dependencies_are_those_of_the_binary(self):
         depends = {d.split()[0] for d in self.field("Depends").split(", ")}
-        module = os.path.join(self.root, "usr", installed.MODULE)
-        for binary in (self.binary, module):
+        modules = [os.path.join(self.root, "usr", m)
+                   for m in (installed.MODULE, installed.WAYLAND_MODULE) if m]
+        for binary in (self.binary, *modules):
             dynamic = run(["readelf", "-d", binary]).stdout
             needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
             self.assertIn("libc.so.6", needed)
@@ -104,10 +105,14 @@ class Package(unittest.TestCase):
 
     def test_binary_is_stripped_and_nothing_names_the_build(self):
         self.assertRegex(run(["file", "-b", self.binary]).stdout, r", stripped$")
-        module = os.path.join(self.root, "usr", installed.MODULE)
-        self.assertRegex(run(["file", "-b", module]).stdout, r"shared object.*, stripped$")
-        self.assertNotIn("SONAME", run(["readelf", "-d", module]).stdout,
-                         "a module only the program loads")
+        for m in (installed.MODULE, installed.WAYLAND_MODULE):
+            if not m:
+                continue
+            module = os.path.join(self.root, "usr", m)
+            with self.subTest(m):
+                self.assertRegex(run(["file", "-b", module]).stdout, r"shared object.*, stripped$")
+                self.assertNotIn("SONAME", run(["readelf", "-d", module]).stdout,
+                                 "a module only the program loads")
         build_paths = {os.path.realpath(REPO).encode(), os.path.realpath(ARGS.build).encode()}
         for path in sorted(tree(self.root)):
             with self.subTest(path), open(os.path.join(self.root, path), "rb") as f:

@@ -39,6 +39,16 @@ std::unique_ptr<Display> fails_silently(std::string&)
     return nullptr;
 }
 
+bool announced_yes()
+{
+    return true;
+}
+
+bool announced_no()
+{
+    return false;
+}
+
 constexpr char x11[] = "x11";
 constexpr char wayland[] = "wayland";
 constexpr char memory[] = "headless";
@@ -51,6 +61,10 @@ TEST(DisplayChoice, TheNamedOneOrTheFirstThatOpensWithOneLineOnWhatWasTried)
         {"wayland", fails<wayland>}, {"x11", opens<x11>}, {"headless", opens<memory>, true}};
     const DisplayChoice named_only[] = {{"headless", opens<memory>, true}};
     const DisplayChoice mute[] = {{"mute", fails_silently}};
+    const DisplayChoice unannounced[] = {{"wayland", opens<wayland>, false, announced_no},
+                                         {"x11", fails<x11>}};
+    const DisplayChoice announced[] = {{"wayland", opens<wayland>, false, announced_yes},
+                                       {"x11", opens<x11>}};
     struct Row {
         const char* name;
         std::span<DisplayChoice const> table;
@@ -100,6 +114,14 @@ TEST(DisplayChoice, TheNamedOneOrTheFirstThatOpensWithOneLineOnWhatWasTried)
          "WINSYS_DISPLAY names no display: "
          "\"a\\nb\\tcccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...\" "
          "(known: headless)"},
+        {"unset: a row whose server the session does not announce is passed over, unnamed",
+         unannounced,
+         "",
+         {"x11"},
+         false,
+         "no display: x11: cannot open display \":5\" for x11"},
+        {"unset: an announced one is tried in its place", announced, "", {"wayland"}, true, ""},
+        {"named: tried though unannounced", unannounced, "wayland", {"wayland"}, true, ""},
         {"a failure without a reason still says which",
          mute,
          "",
@@ -160,10 +182,21 @@ TEST(DisplayChoice, TheBuildsTableThroughTheEnvironment)
         {"headless when named", "headless", true, ""},
         {"empty counts as unset", "", false, nullptr},
         {"unset, and no X server named", nullptr, false, nullptr},
-#if WINSYS_HAVE_X11
+#if WINSYS_HAVE_WAYLAND
+        {"wayland named, no compositor announced", "wayland", false,
+         "no display: wayland: cannot connect to a compositor: WAYLAND_DISPLAY is not set"},
+#endif
+#if WINSYS_HAVE_X11 && WINSYS_HAVE_WAYLAND
+        {"x11 named", "x11", false, "no display: x11: cannot open display: DISPLAY is not set"},
+        {"unknown", "sideways", false,
+         "WINSYS_DISPLAY names no display: \"sideways\" (known: wayland, x11, headless)"},
+#elif WINSYS_HAVE_X11
         {"x11 named", "x11", false, "no display: x11: cannot open display: DISPLAY is not set"},
         {"unknown", "sideways", false,
          "WINSYS_DISPLAY names no display: \"sideways\" (known: x11, headless)"},
+#elif WINSYS_HAVE_WAYLAND
+        {"unknown, and x11 not built", "x11", false,
+         "WINSYS_DISPLAY names no display: \"x11\" (known: wayland, headless)"},
 #else
         {"unknown, and x11 not built", "x11", false,
          "WINSYS_DISPLAY names no display: \"x11\" (known: headless)"},
@@ -171,6 +204,9 @@ TEST(DisplayChoice, TheBuildsTableThroughTheEnvironment)
     };
 #if WINSYS_HAVE_X11
     const char* unset_error = "no display: x11: cannot open display: DISPLAY is not set";
+#elif WINSYS_HAVE_WAYLAND
+    const char* unset_error =
+        "no display: none is tried unless WINSYS_DISPLAY names one (known: wayland, headless)";
 #else
     const char* unset_error =
         "no display: none is tried unless WINSYS_DISPLAY names one (known: headless)";
@@ -179,6 +215,7 @@ TEST(DisplayChoice, TheBuildsTableThroughTheEnvironment)
         SCOPED_TRACE(row.name);
         Environment env;
         env.set("DISPLAY", nullptr);
+        env.set("WAYLAND_DISPLAY", nullptr);
         env.set("WINSYS_DISPLAY", row.winsys_display);
         std::string error;
         EXPECT_EQ(winsys::open_display(error), row.opens);
@@ -195,5 +232,26 @@ TEST(DisplayChoice, TheBuildsTableThroughTheEnvironment)
         winsys::close_display();
     }
 }
+
+#if WINSYS_HAVE_WAYLAND
+TEST(DisplayChoice, AnAnnouncedCompositorThatDoesNotAnswerIsNamedAndX11Tried)
+{
+    Environment env;
+    env.set("DISPLAY", nullptr);
+    env.set("WINSYS_DISPLAY", nullptr);
+    std::string runtime = ::testing::TempDir();
+    env.set("XDG_RUNTIME_DIR", runtime.c_str());
+    env.set("WAYLAND_DISPLAY", "no-compositor-here");
+    std::string error;
+    EXPECT_FALSE(winsys::open_display(error));
+#if WINSYS_HAVE_X11
+    EXPECT_EQ(error, "no display: wayland: cannot connect to compositor \"no-compositor-here\"; "
+                     "x11: cannot open display: DISPLAY is not set");
+#else
+    EXPECT_EQ(error, "no display: wayland: cannot connect to compositor \"no-compositor-here\"");
+#endif
+    winsys::close_display();
+}
+#endif
 
 } // namespace

@@ -84,3 +84,15 @@ if(VELMORA_LDD AND Python3_Interpreter_FOUND)
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/module_symbols.py
             $<TARGET_FILE:velmora-a11y> $<TARGET_FILE:velmora> $<TARGET_FILE:velmora-headless-demo>)
 endif()
+
+# The Wayland display's keymap loading, on real files and xkbcommon.
+if(WINSYS_WAYLAND)
+  add_executable(wayland_keymap_test ${CMAKE_CURRENT_LIST_DIR}/wayland_keymap_test.cpp)
+  target_link_libraries(wayland_keymap_test PRIVATE winsys_wayland GTest::gtest_main)
+  gtest_discover_tests(wayland_keymap_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+endif()
+if(WINSYS_WAYLAND AND VELMORA_LDD AND Python3_Interpreter_FOUND)
+  add_test(NAME wayland_module
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/wayland_module.py
+            $<TARGET_FILE:velmora-wayland> $<TARGET_FILE:velmora>)
+endif()

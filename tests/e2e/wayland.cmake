@@ -1,0 +1,44 @@
+# End-to-end tests on Wayland: real compositors started headless by each
+# test (sway, and weston for client-side decorations), driven by wl_input, a
+# virtual pointer and keyboard of our own. The tests of the program need its
+# Wayland display; the harness's own tests run on a native client without it.
+pkg_check_modules(WL_INPUT IMPORTED_TARGET wayland-client xkbcommon)
+find_program(WAYLAND_SCANNER wayland-scanner)
+if(NOT WL_INPUT_FOUND OR NOT WAYLAND_SCANNER OR NOT Python3_Interpreter_FOUND)
+  message(STATUS "Wayland end-to-end tests: off (wayland-client, xkbcommon or wayland-scanner missing)")
+  return()
+endif()
+
+set(wl_input_generated ${CMAKE_CURRENT_BINARY_DIR}/wl_input_protocols)
+file(MAKE_DIRECTORY ${wl_input_generated})
+set(wl_input_sources ${CMAKE_CURRENT_SOURCE_DIR}/e2e/wl_input.cpp)
+foreach(protocol wlr-virtual-pointer-unstable-v1 virtual-keyboard-unstable-v1)
+  set(xml ${CMAKE_CURRENT_SOURCE_DIR}/e2e/protocols/${protocol}.xml)
+  add_custom_command(
+    OUTPUT ${wl_input_generated}/${protocol}-client-protocol.h ${wl_input_generated}/${protocol}.c
+    COMMAND ${WAYLAND_SCANNER} client-header ${xml} ${wl_input_generated}/${protocol}-client-protocol.h
+    COMMAND ${WAYLAND_SCANNER} private-code ${xml} ${wl_input_generated}/${protocol}.c
+    DEPENDS ${xml} VERBATIM)
+  list(APPEND wl_input_sources ${wl_input_generated}/${protocol}-client-protocol.h
+       ${wl_input_generated}/${protocol}.c)
+endforeach()
+# wayland-scanner writes C.
+enable_language(C)
+add_executable(wl_input ${wl_input_sources})
+target_include_directories(wl_input PRIVATE ${wl_input_generated})
+target_link_libraries(wl_input PRIVATE PkgConfig::WL_INPUT)
+
+add_test(NAME e2e_wl_harness
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_wl_harness.py
+          - $<TARGET_FILE:wl_input>)
+# 77: no compositor installed (never on CI).
+set_tests_properties(e2e_wl_harness PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS e2e)
+
+if(WINSYS_WAYLAND)
+  foreach(name window drawing copy focus clipboard show_states idle decorations)
+    add_test(NAME e2e_wl_${name}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_wl_${name}.py
+              $<TARGET_FILE:velmora> $<TARGET_FILE:wl_input>)
+    set_tests_properties(e2e_wl_${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS e2e)
+  endforeach()
+endif()

@@ -1,0 +1,614 @@
+// Connecting, the registry's globals, the outputs and the seat, the ends of
+// the connection (a compositor gone, a protocol error), and the calls of the
+// display interface, which mostly hand over to the top-level they name. The
+// event loop is wayland_event_loop.cpp.
+#include "winsys/wayland/wayland_display.h"
+
+#include <errno.h>
+#include <libdecor.h>
+#include <signal.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "fractional-scale-v1-client-protocol.h"
+#include "primary-selection-unstable-v1-client-protocol.h"
+#include "text-input-unstable-v3-client-protocol.h"
+#include "viewporter-client-protocol.h"
+#include "winsys/message_text.h"
+#include "winsys/wayland/wayland_clipboard.h"
+#include "winsys/wayland/wayland_keyboard.h"
+#include "winsys/wayland/wayland_pointer.h"
+#include "winsys/wayland/wayland_surface.h"
+#include "winsys/wayland/wayland_text_input.h"
+#include "winsys/wayland/wayland_window.h"
+#include "xdg-activation-v1-client-protocol.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace winsys {
+
+namespace {
+
+// The compositor's name as messages show it.
+std::string quoted_name()
+{
+    char const* name = std::getenv("WAYLAND_DISPLAY");
+    return quote_for_message(name && *name ? name : "wayland-0");
+}
+
+WaylandDisplay* self(void* data)
+{
+    return static_cast<WaylandDisplay*>(data);
+}
+
+void registry_global(void* data, wl_registry* registry, std::uint32_t name, char const* interface,
+                     std::uint32_t version)
+{
+    self(data)->global(registry, name, interface, version);
+}
+
+void registry_global_remove(void* data, wl_registry*, std::uint32_t name)
+{
+    self(data)->global_remove(name);
+}
+
+wl_registry_listener const registry_listener = {registry_global, registry_global_remove};
+
+void wm_base_ping(void*, xdg_wm_base* base, std::uint32_t serial)
+{
+    xdg_wm_base_pong(base, serial);
+}
+
+xdg_wm_base_listener const wm_base_listener = {wm_base_ping};
+
+void seat_capabilities(void* data, wl_seat*, std::uint32_t caps)
+{
+    self(data)->seat_capabilities(caps);
+}
+
+void seat_name(void*, wl_seat*, char const*) {}
+
+wl_seat_listener const seat_listener = {seat_capabilities, seat_name};
+
+// An output's facts arrive one event at a time and count from its "done".
+struct OutputFacts {
+    WaylandDisplay* display;
+    int scale = 1;
+    int width = 0, height = 0;
+};
+
+void output_geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                     std::int32_t, char const*, char const*, std::int32_t)
+{
+}
+
+void output_mode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
+                 std::int32_t height, std::int32_t)
+{
+    if (flags & WL_OUTPUT_MODE_CURRENT) {
+        auto* facts = static_cast<OutputFacts*>(data);
+        facts->width = width;
+        facts->height = height;
+    }
+}
+
+void output_done(void* data, wl_output* output)
+{
+    auto* facts = static_cast<OutputFacts*>(data);
+    facts->display->output_event(output, facts->scale, facts->width, facts->height, true);
+}
+
+void output_scale(void* data, wl_output*, std::int32_t factor)
+{
+    static_cast<OutputFacts*>(data)->scale = std::clamp(factor, 1, 8);
+}
+
+void output_name(void*, wl_output*, char const*) {}
+void output_description(void*, wl_output*, char const*) {}
+
+wl_output_listener const output_listener = {output_geometry, output_mode, output_done,
+                                            output_scale,    output_name, output_description};
+
+void decor_error(libdecor*, libdecor_error, char const* message)
+{
+    std::fprintf(stderr, "%s: client-side decorations: %s\n", program_invocation_short_name,
+                 message ? message : "failed");
+}
+
+libdecor_interface decor_interface = {decor_error, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr,     nullptr, nullptr, nullptr, nullptr};
+
+// A write to a compositor or clipboard reader that has gone must fail with
+// EPIPE rather than kill the process without a word. Ignored only while
+// nobody else has chosen what SIGPIPE does.
+void ignore_sigpipe()
+{
+    struct sigaction now {};
+    if (sigaction(SIGPIPE, nullptr, &now) == 0 && now.sa_handler == SIG_DFL &&
+        !(now.sa_flags & SA_SIGINFO)) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, nullptr);
+    }
+}
+
+// libwayland's own messages would be lines of their own on stderr; each
+// failure is one line of ours, so the latest is kept to be quoted in it.
+std::string g_library_message;
+
+void keep_library_message(char const* format, va_list args)
+{
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::string_view t = text;
+    if (t.starts_with("error: "))
+        t.remove_prefix(7);
+    while (!t.empty() && (t.back() == '\n' || t.back() == '.'))
+        t.remove_suffix(1);
+    g_library_message.clear();
+    for (char c : t.substr(0, 120))
+        g_library_message += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+}
+
+template <class T>
+T* bind(wl_registry* registry, std::uint32_t name, wl_interface const& interface,
+        std::uint32_t offered, std::uint32_t most)
+{
+    std::uint32_t version =
+        std::min({offered, most, static_cast<std::uint32_t>(interface.version)});
+    return static_cast<T*>(wl_registry_bind(registry, name, &interface, version));
+}
+
+} // namespace
+
+std::unique_ptr<WaylandDisplay> WaylandDisplay::open(std::string& error)
+{
+    if (char const* name = std::getenv("WAYLAND_DISPLAY"); !name || !*name) {
+        error = "cannot connect to a compositor: WAYLAND_DISPLAY is not set";
+        return nullptr;
+    }
+    wl_log_set_handler_client(keep_library_message);
+    g_library_message.clear();
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) {
+        error = "cannot connect to compositor " + quoted_name();
+        if (!g_library_message.empty())
+            error += ": " + g_library_message;
+        return nullptr;
+    }
+    std::unique_ptr<WaylandDisplay> d(new WaylandDisplay(display, quoted_name()));
+    if (!d->init(error))
+        return nullptr;
+    return d;
+}
+
+WaylandDisplay::WaylandDisplay(wl_display* display, std::string name)
+    : m_display(display), m_name(std::move(name))
+{
+}
+
+bool WaylandDisplay::init(std::string& error)
+{
+    if (!m_poller.ok()) {
+        error = std::string("cannot create an eventfd: ") + std::strerror(m_poller.error());
+        return false;
+    }
+    ignore_sigpipe();
+    m_registry = wl_display_get_registry(m_display);
+    wl_registry_add_listener(m_registry, &registry_listener, this);
+    // One round trip for the globals; the outputs' and the seat's facts come
+    // with the events before the first configure.
+    if (wl_display_roundtrip(m_display) < 0) {
+        error = "cannot talk to compositor " + m_name;
+        return false;
+    }
+    char const* missing = !m_globals.compositor ? "wl_compositor"
+                          : !m_globals.shm      ? "wl_shm"
+                          : !m_globals.wm_base  ? "xdg_wm_base"
+                                                : nullptr;
+    if (missing) {
+        error = "compositor " + m_name + " offers no " + missing;
+        return false;
+    }
+    if (char const* token = std::getenv("XDG_ACTIVATION_TOKEN"); token && *token)
+        m_activation_token = token;
+    m_clipboard = std::make_unique<WaylandClipboard>(*this);
+    return true;
+}
+
+WaylandDisplay::~WaylandDisplay()
+{
+    m_windows.clear();
+    m_clipboard.reset();
+    m_text_input.reset();
+    m_pointer.reset();
+    m_keyboard.reset();
+    if (m_decor)
+        libdecor_unref(m_decor);
+    for (WaylandOutput& o : m_outputs) {
+        delete static_cast<OutputFacts*>(wl_output_get_user_data(o.output));
+        wl_output_destroy(o.output);
+    }
+    WaylandGlobals& g = m_globals;
+    if (g.activation)
+        xdg_activation_v1_destroy(g.activation);
+    if (g.text_input)
+        zwp_text_input_manager_v3_destroy(g.text_input);
+    if (g.primary_selection)
+        zwp_primary_selection_device_manager_v1_destroy(g.primary_selection);
+    if (g.fractional_scale)
+        wp_fractional_scale_manager_v1_destroy(g.fractional_scale);
+    if (g.viewporter)
+        wp_viewporter_destroy(g.viewporter);
+    if (g.decoration_manager)
+        zxdg_decoration_manager_v1_destroy(g.decoration_manager);
+    if (g.data_device_manager)
+        wl_data_device_manager_destroy(g.data_device_manager);
+    if (g.wm_base)
+        xdg_wm_base_destroy(g.wm_base);
+    if (g.seat)
+        wl_seat_destroy(g.seat);
+    if (g.shm)
+        wl_shm_destroy(g.shm);
+    if (g.compositor)
+        wl_compositor_destroy(g.compositor);
+    wl_registry_destroy(m_registry);
+    wl_display_flush(m_display);
+    wl_display_disconnect(m_display);
+}
+
+void WaylandDisplay::global(wl_registry* r, std::uint32_t name, char const* interface,
+                            std::uint32_t version)
+{
+    std::string_view i = interface;
+    WaylandGlobals& g = m_globals;
+    if (i == wl_compositor_interface.name && !g.compositor) {
+        // 4: damage in buffer pixels.
+        g.compositor = bind<wl_compositor>(r, name, wl_compositor_interface, version, 4);
+        g.compositor_version = std::min(version, 4u);
+    } else if (i == wl_shm_interface.name && !g.shm) {
+        g.shm = bind<wl_shm>(r, name, wl_shm_interface, version, 1);
+    } else if (i == wl_seat_interface.name && !g.seat) {
+        // 8: the wheel in 120ths of a notch; 5: axis frames and discrete steps.
+        g.seat = bind<wl_seat>(r, name, wl_seat_interface, version, 8);
+        g.seat_version = std::min({version, 8u, static_cast<unsigned>(wl_seat_interface.version)});
+        wl_seat_add_listener(g.seat, &seat_listener, this);
+    } else if (i == wl_output_interface.name) {
+        // 2: the scale and the end of each batch of facts.
+        auto* o = bind<wl_output>(r, name, wl_output_interface, version, 2);
+        wl_output_add_listener(o, &output_listener, new OutputFacts{this});
+        m_outputs.push_back({o, name});
+    } else if (i == xdg_wm_base_interface.name && !g.wm_base) {
+        g.wm_base = bind<xdg_wm_base>(r, name, xdg_wm_base_interface, version, 5);
+        xdg_wm_base_add_listener(g.wm_base, &wm_base_listener, this);
+    } else if (i == wl_data_device_manager_interface.name && !g.data_device_manager) {
+        g.data_device_manager =
+            bind<wl_data_device_manager>(r, name, wl_data_device_manager_interface, version, 3);
+    } else if (i == zxdg_decoration_manager_v1_interface.name && !g.decoration_manager) {
+        g.decoration_manager = bind<zxdg_decoration_manager_v1>(
+            r, name, zxdg_decoration_manager_v1_interface, version, 1);
+    } else if (i == wp_viewporter_interface.name && !g.viewporter) {
+        g.viewporter = bind<wp_viewporter>(r, name, wp_viewporter_interface, version, 1);
+    } else if (i == wp_fractional_scale_manager_v1_interface.name && !g.fractional_scale) {
+        g.fractional_scale = bind<wp_fractional_scale_manager_v1>(
+            r, name, wp_fractional_scale_manager_v1_interface, version, 1);
+    } else if (i == zwp_primary_selection_device_manager_v1_interface.name &&
+               !g.primary_selection) {
+        g.primary_selection = bind<zwp_primary_selection_device_manager_v1>(
+            r, name, zwp_primary_selection_device_manager_v1_interface, version, 1);
+    } else if (i == zwp_text_input_manager_v3_interface.name && !g.text_input) {
+        g.text_input = bind<zwp_text_input_manager_v3>(r, name, zwp_text_input_manager_v3_interface,
+                                                       version, 1);
+    } else if (i == xdg_activation_v1_interface.name && !g.activation) {
+        g.activation = bind<xdg_activation_v1>(r, name, xdg_activation_v1_interface, version, 1);
+    }
+}
+
+void WaylandDisplay::global_remove(std::uint32_t name)
+{
+    // Only outputs come and go on a running desktop.
+    auto it = std::find_if(m_outputs.begin(), m_outputs.end(),
+                           [name](WaylandOutput const& o) { return o.name == name; });
+    if (it == m_outputs.end())
+        return;
+    wl_output* gone = it->output;
+    delete static_cast<OutputFacts*>(wl_output_get_user_data(gone));
+    wl_output_destroy(gone);
+    m_outputs.erase(it);
+    for (auto& [id, w] : m_windows)
+        w->on_leave(gone);
+}
+
+void WaylandDisplay::output_event(wl_output* output, int scale, int width, int height, bool)
+{
+    for (WaylandOutput& o : m_outputs)
+        if (o.output == output) {
+            o.scale = scale;
+            o.width = width;
+            o.height = height;
+        }
+    outputs_changed();
+}
+
+void WaylandDisplay::outputs_changed()
+{
+    for (auto& [id, w] : m_windows)
+        w->outputs_changed();
+    if (m_pointer)
+        m_pointer->scale_changed();
+}
+
+WaylandOutput const* WaylandDisplay::output(wl_output* o) const
+{
+    for (WaylandOutput const& out : m_outputs)
+        if (out.output == o)
+            return &out;
+    return nullptr;
+}
+
+int WaylandDisplay::initial_scale() const
+{
+    int scale = 0;
+    for (WaylandOutput const& o : m_outputs) {
+        if (scale && o.scale != scale)
+            return 1;
+        scale = o.scale;
+    }
+    return scale ? scale : 1;
+}
+
+void WaylandDisplay::seat_capabilities(std::uint32_t caps)
+{
+    bool keyboard = caps & WL_SEAT_CAPABILITY_KEYBOARD;
+    bool pointer = caps & WL_SEAT_CAPABILITY_POINTER;
+    if (keyboard && !m_keyboard)
+        m_keyboard = std::make_unique<WaylandKeyboard>(*this);
+    else if (!keyboard && m_keyboard) {
+        m_keyboard.reset();
+    }
+    if (pointer && !m_pointer)
+        m_pointer = std::make_unique<WaylandPointer>(*this);
+    else if (!pointer && m_pointer)
+        m_pointer.reset();
+}
+
+libdecor* WaylandDisplay::decorations()
+{
+    if (!m_decor_tried) {
+        m_decor_tried = true;
+        m_decor = libdecor_new(m_display, &decor_interface);
+    }
+    return m_decor;
+}
+
+std::string WaylandDisplay::take_activation_token()
+{
+    std::string token = std::move(m_activation_token);
+    m_activation_token.clear();
+    if (!token.empty())
+        unsetenv("XDG_ACTIVATION_TOKEN"); // so that nothing started from us inherits it
+    return token;
+}
+
+void WaylandDisplay::set_input_serial(std::uint32_t serial, bool button)
+{
+    m_input_serial = serial;
+    if (button)
+        m_button_serial = serial;
+}
+
+unsigned WaylandDisplay::modifiers() const
+{
+    return m_keyboard ? m_keyboard->modifiers() : 0;
+}
+
+void WaylandDisplay::activation(WaylandWindow* w, bool active)
+{
+    // The compositor's word on which top-level is active is its toplevel's
+    // "activated" state, not the keyboard: sway moves the keyboard away and
+    // back whenever another keyboard starts typing.
+    TopLevelId top = w ? w->id() : 0;
+    if (active ? top == m_focus : top != m_focus)
+        return;
+    if (m_focus) {
+        if (WaylandWindow* old = window(m_focus))
+            old->set_focused(false);
+        push(DisplayEvent::deactivate(m_focus));
+        m_focus = 0;
+    }
+    if (active && top) {
+        m_focus = top;
+        w->set_focused(true);
+        push(DisplayEvent::activate(m_focus));
+    }
+}
+
+void WaylandDisplay::push(DisplayEvent e)
+{
+    m_pending.push_back(std::move(e));
+}
+
+WaylandWindow* WaylandDisplay::window(TopLevelId id) const
+{
+    auto it = m_windows.find(id);
+    return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+WaylandWindow* WaylandDisplay::window_of(wl_surface* surface) const
+{
+    if (!surface)
+        return nullptr;
+    for (auto const& [id, w] : m_windows)
+        if (w->surface() == surface)
+            return w.get();
+    return nullptr;
+}
+
+void WaylandDisplay::fail_connection()
+{
+    // As on X11: nothing that is left to do works without the compositor,
+    // so the one line is written and the process ends at once.
+    std::fflush(stdout);
+    int err = wl_display_get_error(m_display);
+    if (err == EPROTO) {
+        wl_interface const* interface = nullptr;
+        std::uint32_t id = 0;
+        std::uint32_t code = wl_display_get_protocol_error(m_display, &interface, &id);
+        std::fprintf(stderr, "%s: protocol error from compositor %s: %s %u, error %u\n",
+                     program_invocation_short_name, m_name.c_str(),
+                     interface ? interface->name : "unknown object", id, code);
+    } else {
+        std::fprintf(stderr, "%s: lost the connection to compositor %s\n",
+                     program_invocation_short_name, m_name.c_str());
+    }
+    _exit(1);
+}
+
+TopLevelId WaylandDisplay::create_top_level(TopLevelSpec const& spec)
+{
+    TopLevelId id = m_next_id++;
+    auto w = std::make_unique<WaylandWindow>(*this, id, spec);
+    WaylandWindow* raw = w.get();
+    m_windows[id] = std::move(w);
+    raw->set_geometry(spec.outer); // reports the first configure
+    return id;
+}
+
+void WaylandDisplay::destroy_top_level(TopLevelId id)
+{
+    auto found = m_windows.find(id);
+    if (found == m_windows.end())
+        return;
+    if (m_grab == id)
+        m_grab = 0;
+    if (m_pointer)
+        m_pointer->forget(found->second.get());
+    if (m_text_input)
+        m_text_input->forget(found->second.get());
+    if (m_keyboard)
+        m_keyboard->forget(found->second.get());
+    if (m_focus == id) {
+        m_focus = 0;
+    }
+    m_windows.erase(found);
+    std::erase_if(m_pending, [id](DisplayEvent const& e) { return e.window == id; });
+}
+
+void WaylandDisplay::set_title(TopLevelId id, std::string_view utf8)
+{
+    if (WaylandWindow* w = window(id))
+        w->set_title(utf8);
+}
+
+void WaylandDisplay::set_geometry(TopLevelId id, IRect outer)
+{
+    if (WaylandWindow* w = window(id))
+        w->set_geometry(outer);
+}
+
+void WaylandDisplay::set_state(TopLevelId id, WindowState state)
+{
+    if (WaylandWindow* w = window(id))
+        w->set_state(state);
+}
+
+void WaylandDisplay::set_visible(TopLevelId id, bool visible, bool activate)
+{
+    if (WaylandWindow* w = window(id))
+        w->set_visible(visible, activate);
+}
+
+void WaylandDisplay::set_cursor(TopLevelId id, CursorShape shape)
+{
+    if (m_pointer)
+        m_pointer->set_shape(window(id), shape);
+}
+
+void WaylandDisplay::grab_pointer(TopLevelId id, bool grab)
+{
+    // The popup's own xdg_popup grab does this; the compositor ends it.
+    m_grab = grab ? id : 0;
+}
+
+void WaylandDisplay::set_text_input(TopLevelId id, IRect caret, bool active)
+{
+    WaylandWindow* w = window(id);
+    if (!w || !m_globals.text_input || !m_globals.seat)
+        return;
+    if (!m_text_input) {
+        if (!active)
+            return;
+        m_text_input = std::make_unique<WaylandTextInput>(*this);
+    }
+    m_text_input->set(w, caret, active);
+}
+
+_cairo* WaylandDisplay::begin_paint(TopLevelId id)
+{
+    WaylandWindow* w = window(id);
+    return w ? w->buffers().begin() : nullptr;
+}
+
+void WaylandDisplay::end_paint(TopLevelId id, IRect const& dirty)
+{
+    if (WaylandWindow* w = window(id)) {
+        w->buffers().end(dirty);
+        w->buffers().present(w->mapped());
+    }
+}
+
+void WaylandDisplay::set_selection(Selection which, std::string utf8, std::uint32_t)
+{
+    // The compositor wants the serial of the input that caused the copy,
+    // not a time.
+    m_clipboard->set(which, std::move(utf8));
+}
+
+void WaylandDisplay::request_selection(Selection which, TopLevelId requestor, size_t max_bytes)
+{
+    m_clipboard->request(which, requestor, max_bytes);
+}
+
+void WaylandDisplay::wake()
+{
+    m_poller.wake();
+}
+
+void WaylandDisplay::watch_fd(int fd, short events, FdWatch why)
+{
+    m_poller.watch(fd, events, why);
+}
+
+void WaylandDisplay::unwatch_fd(int fd)
+{
+    m_poller.unwatch(fd);
+}
+
+IRect WaylandDisplay::screen_area() const
+{
+    // The first output, in logical pixels; clients know no more of where
+    // outputs are.
+    for (WaylandOutput const& o : m_outputs)
+        if (o.width > 0 && o.height > 0)
+            return {0, 0, o.width / o.scale, o.height / o.scale};
+    return {0, 0, 1024, 768};
+}
+
+std::chrono::milliseconds WaylandDisplay::caret_blink_time() const
+{
+    return std::chrono::milliseconds(1200);
+}
+
+std::chrono::milliseconds WaylandDisplay::double_click_time() const
+{
+    return std::chrono::milliseconds(400);
+}
+
+} // namespace winsys

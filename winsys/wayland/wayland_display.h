@@ -1,0 +1,171 @@
+// The Wayland display: one connection through libwayland-client, the globals
+// it binds from the registry, one xdg_toplevel (or xdg_popup) per top-level,
+// and an event loop that sleeps through winsys/poller.h on the connection,
+// the wake-up and the watched file descriptors. Everything the compositor
+// says becomes DisplayEvents here; the window system never sees a protocol
+// object. Start reading at wait_event() (wayland_event_loop.cpp).
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "winsys/display.h"
+#include "winsys/poller.h"
+
+struct wl_display;
+struct wl_registry;
+struct wl_compositor;
+struct wl_shm;
+struct wl_seat;
+struct wl_output;
+struct wl_surface;
+struct wl_data_device_manager;
+struct xdg_wm_base;
+struct zxdg_decoration_manager_v1;
+struct wp_viewporter;
+struct wp_fractional_scale_manager_v1;
+struct zwp_primary_selection_device_manager_v1;
+struct zwp_text_input_manager_v3;
+struct xdg_activation_v1;
+struct libdecor;
+
+namespace winsys {
+
+class WaylandWindow;
+class WaylandKeyboard;
+class WaylandPointer;
+class WaylandClipboard;
+class WaylandTextInput;
+
+// The globals this display uses; null where the compositor offers none.
+struct WaylandGlobals {
+    wl_compositor* compositor = nullptr;
+    unsigned compositor_version = 0;
+    wl_shm* shm = nullptr;
+    wl_seat* seat = nullptr;
+    unsigned seat_version = 0;
+    xdg_wm_base* wm_base = nullptr;
+    wl_data_device_manager* data_device_manager = nullptr;
+    zxdg_decoration_manager_v1* decoration_manager = nullptr;
+    wp_viewporter* viewporter = nullptr;
+    wp_fractional_scale_manager_v1* fractional_scale = nullptr;
+    zwp_primary_selection_device_manager_v1* primary_selection = nullptr;
+    zwp_text_input_manager_v3* text_input = nullptr;
+    xdg_activation_v1* activation = nullptr;
+};
+
+struct WaylandOutput {
+    wl_output* output = nullptr;
+    std::uint32_t name = 0; // the registry's
+    int scale = 1;
+    int width = 0, height = 0; // the current mode, in output pixels
+};
+
+class WaylandDisplay final : public Display {
+public:
+    // Connects to the compositor named by $WAYLAND_DISPLAY. On failure
+    // returns null and sets error to one line naming it.
+    static std::unique_ptr<WaylandDisplay> open(std::string& error);
+    ~WaylandDisplay() override;
+
+    // Display.
+    TopLevelId create_top_level(TopLevelSpec const&) override;
+    void destroy_top_level(TopLevelId) override;
+    void set_title(TopLevelId, std::string_view utf8) override;
+    void set_geometry(TopLevelId, IRect outer) override;
+    void set_state(TopLevelId, WindowState) override;
+    void set_visible(TopLevelId, bool visible, bool activate) override;
+    void set_cursor(TopLevelId, CursorShape) override;
+    void grab_pointer(TopLevelId, bool grab) override;
+    void set_text_input(TopLevelId, IRect caret, bool active) override;
+    _cairo* begin_paint(TopLevelId) override;
+    void end_paint(TopLevelId, IRect const& dirty) override;
+    void set_selection(Selection, std::string utf8, std::uint32_t timestamp) override;
+    void request_selection(Selection, TopLevelId requestor, size_t max_bytes) override;
+    Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) override;
+    void wake() override;
+    void watch_fd(int fd, short events, FdWatch) override;
+    void unwatch_fd(int fd) override;
+    TimePoint now() const override { return Clock::now(); }
+    IRect screen_area() const override;
+    std::chrono::milliseconds caret_blink_time() const override;
+    std::chrono::milliseconds double_click_time() const override;
+    DesktopSettings desktop_settings() const override { return {}; }
+
+    // For the display's own parts.
+    wl_display* connection() const { return m_display; }
+    WaylandGlobals const& globals() const { return m_globals; }
+    std::vector<WaylandOutput> const& outputs() const { return m_outputs; }
+    WaylandOutput const* output(wl_output*) const;
+    void push(DisplayEvent);
+    // The top-level whose surface this is; null for surfaces not ours (the
+    // decorations' own, a cursor's).
+    WaylandWindow* window_of(wl_surface*) const;
+    WaylandWindow* window(TopLevelId) const;
+    // The serial of the latest input event (a key or a button), for the
+    // requests that must say what the user did to cause them.
+    std::uint32_t input_serial() const { return m_input_serial; }
+    std::uint32_t button_serial() const { return m_button_serial; }
+    void set_input_serial(std::uint32_t serial, bool button);
+    unsigned modifiers() const;
+    WaylandPointer* pointer() const { return m_pointer.get(); }
+    WaylandKeyboard* keyboard() const { return m_keyboard.get(); }
+    // libdecor, started with the first top-level that needs client-side
+    // decorations; null when it cannot start.
+    libdecor* decorations();
+    // The startup activation token (XDG_ACTIVATION_TOKEN) until the first
+    // top-level has been shown with it; empty when there is none.
+    std::string take_activation_token();
+    // The compositor says whether this top-level is the active one.
+    void activation(WaylandWindow*, bool active);
+    // The scale a new surface starts with, before it has entered an output:
+    // the outputs' when they all agree, else 1.
+    int initial_scale() const;
+    // A scale or an output changed: each window looks at its outputs again.
+    void outputs_changed();
+    // Whether the connection is still usable: false once the compositor has
+    // gone or sent a protocol error, which ends the process (fail_connection).
+    [[noreturn]] void fail_connection();
+    // Flushes what is queued to the compositor; false while its socket is full.
+    bool flush();
+
+    // Registry callbacks.
+    void global(wl_registry*, std::uint32_t name, char const* interface, std::uint32_t version);
+    void global_remove(std::uint32_t name);
+    void seat_capabilities(std::uint32_t caps);
+    void output_event(wl_output*, int scale, int width, int height, bool done);
+
+private:
+    WaylandDisplay(wl_display*, std::string name);
+    bool init(std::string& error);
+    void dispatch_pending();
+    std::optional<TimePoint> own_deadline() const;
+
+    wl_display* m_display;
+    std::string m_name;
+    wl_registry* m_registry = nullptr;
+    WaylandGlobals m_globals;
+    std::vector<WaylandOutput> m_outputs;
+    Poller m_poller;
+    std::map<TopLevelId, std::unique_ptr<WaylandWindow>> m_windows;
+    TopLevelId m_next_id = 1;
+    std::deque<DisplayEvent> m_pending;
+    std::unique_ptr<WaylandKeyboard> m_keyboard;
+    std::unique_ptr<WaylandPointer> m_pointer;
+    std::unique_ptr<WaylandClipboard> m_clipboard;
+    std::unique_ptr<WaylandTextInput> m_text_input;
+    libdecor* m_decor = nullptr;
+    bool m_decor_tried = false;
+    std::string m_activation_token;
+    std::uint32_t m_input_serial = 0;
+    std::uint32_t m_button_serial = 0;
+    TopLevelId m_focus = 0; // the active top-level
+    TopLevelId m_grab = 0;
+    bool m_lost_reported = false;
+};
+
+} // namespace winsys
