@@ -591,14 +591,18 @@ void WaylandDisplay::unwatch_fd(int fd)
     m_poller.unwatch(fd);
 }
 
-IRect WaylandDisplay::screen_area() const
+std::vector<Monitor> WaylandDisplay::monitors() const
 {
-    // The first output, in logical pixels; clients know no more of where
-    // outputs are.
+    // One monitor as large as the first output, in logical pixels: clients
+    // know no more of where outputs are, and the compositor keeps popups on
+    // the screen through their positioner.
+    IRect area{0, 0, 1024, 768};
     for (WaylandOutput const& o : m_outputs)
-        if (o.width > 0 && o.height > 0)
-            return {0, 0, o.width / o.scale, o.height / o.scale};
-    return {0, 0, 1024, 768};
+        if (o.width > 0 && o.height > 0) {
+            area = {0, 0, o.width / o.scale, o.height / o.scale};
+            break;
+        }
+    return {Monitor{area, area, true}};
 }
 
 std::chrono::milliseconds WaylandDisplay::caret_blink_time() const

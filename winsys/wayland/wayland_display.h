@@ -91,7 +91,7 @@ public:
     void watch_fd(int fd, short events, FdWatch) override;
     void unwatch_fd(int fd) override;
     TimePoint now() const override { return Clock::now(); }
-    IRect screen_area() const override;
+    std::vector<Monitor> monitors() const override;
     std::chrono::milliseconds caret_blink_time() const override;
     std::chrono::milliseconds double_click_time() const override;
     DesktopSettings desktop_settings() const override { return {}; }
