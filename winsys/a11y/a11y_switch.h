@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "winsys/a11y/glib_pump.h"
+#include "winsys/glib_pump.h"
 
 namespace winsys::a11y {
 

@@ -8,8 +8,9 @@
 #include "winsys/a11y/atspi_events.h"
 #include "winsys/a11y/atspi_objects.h"
 #include "winsys/a11y/atspi_tree.h"
-#include "winsys/a11y/glib_pump.h"
 #include "winsys/a11y/module.h"
+#include "winsys/glib_pump.h"
+#include "winsys/loop.h"
 
 #include <string_view>
 
@@ -55,7 +56,13 @@ void Bridge::closing()
 
 void Bridge::look_at_session_bus()
 {
-    m_pump = std::make_unique<GlibPump>();
+    // The window system's loop runs the bridge's D-Bus traffic.
+    m_pump = std::make_unique<GlibPump>(
+        GlibPumpLoop{[](int fd, short events, std::function<void(short)> callback) {
+                         return watch_fd(fd, events, std::move(callback));
+                     },
+                     [](int fd) { unwatch_fd(fd); },
+                     [](std::function<void()> work) { return post_work(std::move(work)); }});
     m_switch = std::make_unique<A11ySwitch>(
         *m_pump, [this](std::string const& address) { switched(address); });
     if (!m_switch->start()) {

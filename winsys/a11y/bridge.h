@@ -10,9 +10,12 @@
 
 #include "winsys/observer.h"
 
+namespace winsys {
+class GlibPump;
+}
+
 namespace winsys::a11y {
 
-class GlibPump;
 class A11ySwitch;
 class AccessibleObjects;
 class EventEmitter;

@@ -24,6 +24,7 @@
 #include "winsys/wayland/wayland_clipboard.h"
 #include "winsys/wayland/wayland_keyboard.h"
 #include "winsys/wayland/wayland_pointer.h"
+#include "winsys/wayland/wayland_settings.h"
 #include "winsys/wayland/wayland_surface.h"
 #include "winsys/wayland/wayland_text_input.h"
 #include "winsys/wayland/wayland_window.h"
@@ -220,11 +221,14 @@ bool WaylandDisplay::init(std::string& error)
     if (char const* token = std::getenv("XDG_ACTIVATION_TOKEN"); token && *token)
         m_activation_token = token;
     m_clipboard = std::make_unique<WaylandClipboard>(*this);
+    m_settings =
+        std::make_unique<WaylandSettings>([this] { push(DisplayEvent::settings_changed()); });
     return true;
 }
 
 WaylandDisplay::~WaylandDisplay()
 {
+    m_settings.reset();
     m_windows.clear();
     m_clipboard.reset();
     m_text_input.reset();
@@ -562,6 +566,18 @@ void WaylandDisplay::end_paint(TopLevelId id, IRect const& dirty)
         w->buffers().end(dirty);
         w->buffers().present(w->mapped());
     }
+}
+
+bool WaylandDisplay::painted()
+{
+    for (auto const& [id, w] : m_windows)
+        m_painted = m_painted || w->buffers().presented();
+    return m_painted;
+}
+
+DesktopSettings WaylandDisplay::desktop_settings() const
+{
+    return m_settings ? m_settings->settings() : DesktopSettings{};
 }
 
 void WaylandDisplay::set_selection(Selection which, std::string utf8, std::uint32_t)

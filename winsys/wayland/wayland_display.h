@@ -40,6 +40,7 @@ class WaylandKeyboard;
 class WaylandPointer;
 class WaylandClipboard;
 class WaylandTextInput;
+class WaylandSettings;
 
 // The globals this display uses; null where the compositor offers none.
 struct WaylandGlobals {
@@ -94,7 +95,7 @@ public:
     std::vector<Monitor> monitors() const override;
     std::chrono::milliseconds caret_blink_time() const override;
     std::chrono::milliseconds double_click_time() const override;
-    DesktopSettings desktop_settings() const override { return {}; }
+    DesktopSettings desktop_settings() const override;
 
     // For the display's own parts.
     wl_display* connection() const { return m_display; }
@@ -144,6 +145,8 @@ private:
     bool init(std::string& error);
     void dispatch_pending();
     std::optional<TimePoint> own_deadline() const;
+    // Whether a top-level has shown its first paint (once true, stays true).
+    bool painted();
 
     wl_display* m_display;
     std::string m_name;
@@ -158,6 +161,9 @@ private:
     std::unique_ptr<WaylandPointer> m_pointer;
     std::unique_ptr<WaylandClipboard> m_clipboard;
     std::unique_ptr<WaylandTextInput> m_text_input;
+    // The settings portal, read once a top-level has been painted.
+    std::unique_ptr<WaylandSettings> m_settings;
+    bool m_painted = false;
     libdecor* m_decor = nullptr;
     bool m_decor_tried = false;
     std::string m_activation_token;

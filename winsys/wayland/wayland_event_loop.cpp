@@ -1,8 +1,9 @@
 // The event loop: what libwayland has queued is dispatched into DisplayEvents
 // before sleeping, and the sleep is one poll() on the connection (for
-// writing too while the socket is full), the clipboard's pipes, the wake-up
-// and the watched file descriptors, until the caller's deadline, a key's
-// next repeat or a clipboard transfer's. Nothing else wakes the process.
+// writing too while the socket is full), the clipboard's pipes, the settings
+// portal's D-Bus connection, the wake-up and the watched file descriptors,
+// until the caller's deadline, a key's next repeat or a clipboard transfer's.
+// Nothing else wakes the process.
 #include <poll.h>
 #include <wayland-client.h>
 
@@ -14,6 +15,7 @@
 #include "winsys/wayland/wayland_clipboard.h"
 #include "winsys/wayland/wayland_display.h"
 #include "winsys/wayland/wayland_keyboard.h"
+#include "winsys/wayland/wayland_settings.h"
 
 namespace winsys {
 
@@ -83,6 +85,11 @@ Display::Wait WaylandDisplay::wait_event(DisplayEvent& out, std::optional<TimePo
         if (m_keyboard)
             m_keyboard->repeat_due(now);
         m_clipboard->expire(now);
+        // The desktop's settings cost the first paint nothing: they are
+        // asked for at the first sleep after it.
+        if (painted())
+            m_settings->start();
+        m_settings->run();
         if (!m_pending.empty())
             continue;
 
@@ -100,6 +107,9 @@ Display::Wait WaylandDisplay::wait_event(DisplayEvent& out, std::optional<TimePo
         own.push_back({wl_display_get_fd(m_display),
                        static_cast<short>(POLLIN | (flushed ? 0 : POLLOUT)), 0});
         m_clipboard->poll_fds(own);
+        size_t settings_fds = own.size();
+        m_settings->poll_fds(own);
+        due = due || m_settings->work();
         int timeout = due ? 0 : poll_timeout(earliest(deadline, own_deadline()));
         Poller::Result r = m_poller.wait(own, timeout, m_pending);
         short revents = own[0].revents;
@@ -113,7 +123,9 @@ Display::Wait WaylandDisplay::wait_event(DisplayEvent& out, std::optional<TimePo
         }
         if (r.interrupted)
             continue;
-        m_clipboard->ready(std::span<pollfd const>(own).subspan(1));
+        std::span<pollfd const> polled(own);
+        m_clipboard->ready(polled.subspan(1, settings_fds - 1));
+        m_settings->ready(polled.subspan(settings_fds));
         dispatch_pending();
         if (!m_pending.empty())
             continue;

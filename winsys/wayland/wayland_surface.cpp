@@ -239,6 +239,7 @@ void WaylandSurface::present(bool mapped)
     b->busy = true;
     m_damage = {};
     wl_surface_commit(m_surface);
+    m_presented = true;
 }
 
 void WaylandSurface::unmapped()

@@ -46,6 +46,9 @@ public:
     // Sends what was painted since the last commit, when the surface may
     // show it: mapped (its first configure acked) and no frame on its way.
     void present(bool mapped);
+    // Whether a buffer of ours has ever been committed: the first paint is
+    // on its way to the screen.
+    bool presented() const { return m_presented; }
     // The surface lost its role: nothing is on its way any more.
     void unmapped();
     // The compositor is ready for a new frame.
@@ -66,6 +69,7 @@ private:
     double m_scale = 1.0;
     bool m_integer_scale = true;
     bool m_scale_told = false; // set_buffer_scale matches m_scale
+    bool m_presented = false;
     bool m_painted = false;
     IRect m_damage; // device pixels, not yet sent
     wl_callback* m_frame = nullptr;

@@ -1,8 +1,8 @@
-// Runs the private context in the window system's loop. We keep the context
+// Runs the private context in its loop. We keep the context
 // acquired for its whole life: GLib then signals the context's wake-up when
 // another thread (GDBus's worker) attaches a source, which is what makes the
 // worker's replies reach us as a readable fd instead of needing a poll.
-#include "winsys/a11y/glib_pump.h"
+#include "winsys/glib_pump.h"
 
 #include <poll.h>
 #include <sys/timerfd.h>
@@ -10,17 +10,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
-#include "winsys/loop.h"
+namespace winsys {
 
-namespace winsys::a11y {
-
-GlibPump::GlibPump() : m_context(g_main_context_new())
+GlibPump::GlibPump(GlibPumpLoop loop) : m_loop(std::move(loop)), m_context(g_main_context_new())
 {
     g_main_context_acquire(m_context);
     m_timer_fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (m_timer_fd >= 0)
-        watch_fd(m_timer_fd, POLLIN, [this](short) {
+        m_loop.watch(m_timer_fd, POLLIN, [this](short) {
             uint64_t expirations;
             [[maybe_unused]] ssize_t n = read(m_timer_fd, &expirations, sizeof expirations);
             run();
@@ -31,7 +30,7 @@ GlibPump::~GlibPump()
 {
     unwatch_all();
     if (m_timer_fd >= 0) {
-        unwatch_fd(m_timer_fd);
+        m_loop.unwatch(m_timer_fd);
         close(m_timer_fd);
     }
     g_main_context_release(m_context);
@@ -43,7 +42,7 @@ void GlibPump::schedule()
     if (m_scheduled || m_running)
         return;
     m_scheduled = true;
-    post_work([this] {
+    m_loop.post([this] {
         m_scheduled = false;
         run();
     });
@@ -51,8 +50,10 @@ void GlibPump::schedule()
 
 void GlibPump::drain()
 {
+    g_main_context_push_thread_default(m_context);
     while (g_main_context_pending(m_context))
         g_main_context_iteration(m_context, FALSE);
+    g_main_context_pop_thread_default(m_context);
 }
 
 void GlibPump::run()
@@ -60,6 +61,9 @@ void GlibPump::run()
     if (m_running)
         return; // a dispatch of ours reached the loop again: it will look once more
     m_running = true;
+    // The callbacks run with the context as the thread's default, so that
+    // the calls they make answer here too.
+    g_main_context_push_thread_default(m_context);
     // Dispatch until nothing is ready without waiting; a callback may make
     // more ready at once (a reply handler that sends the next call).
     for (int round = 0; round < 64; ++round) {
@@ -87,6 +91,7 @@ void GlibPump::run()
         if (!ready && timeout != 0)
             break;
     }
+    g_main_context_pop_thread_default(m_context);
     m_running = false;
     watch();
 }
@@ -114,7 +119,7 @@ void GlibPump::watch()
         if (std::find(m_watched.begin(), m_watched.end(), f.fd) != m_watched.end())
             continue;
         short events = static_cast<short>(f.events & (POLLIN | POLLOUT | POLLPRI));
-        if (watch_fd(f.fd, events, [this](short) { run(); }))
+        if (m_loop.watch(f.fd, events, [this](short) { run(); }))
             m_watched.push_back(f.fd);
     }
     if (m_timer_fd >= 0) {
@@ -132,8 +137,8 @@ void GlibPump::watch()
 void GlibPump::unwatch_all()
 {
     for (int fd : m_watched)
-        unwatch_fd(fd);
+        m_loop.unwatch(fd);
     m_watched.clear();
 }
 
-} // namespace winsys::a11y
+} // namespace winsys
