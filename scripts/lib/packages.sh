@@ -38,8 +38,10 @@ test_packages+=(uim uim-xim uim-data locales)
 # Two cursor themes that differ, for the cursor theme's order and changes.
 test_packages+=(dmz-cursor-theme)
 # The settings portal with its GTK backend, reading GNOME's settings
-# (gsettings-desktop-schemas) that the test changes with gsettings.
-test_packages+=(xdg-desktop-portal xdg-desktop-portal-gtk gsettings-desktop-schemas libglib2.0-bin)
+# (gsettings-desktop-schemas) that the test changes with gsettings, and
+# dbus-monitor (dbus-bin) to see what the program asks the bus.
+test_packages+=(xdg-desktop-portal xdg-desktop-portal-gtk gsettings-desktop-schemas libglib2.0-bin
+  dbus-bin)
 # Wayland end-to-end: headless compositors (sway, weston with its demo
 # clients), screenshots (grim), the clipboard's other side (wl-clipboard),
 # typing (wtype), and what the input helper is built from.
