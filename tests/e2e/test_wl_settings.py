@@ -3,8 +3,9 @@ bus running the real xdg-desktop-portal with its GTK backend (which reads
 the desktop's settings from a GSettings key file, changed here with
 gsettings while the program runs), and the program on a headless sway with
 that bus. Measured in grim screenshots: the palette by the client area's
-mean luma and exact colours, the font by the caption's ink. Without a
-portal on the bus: the defaults, no portal started for us, no message."""
+mean luma and exact colours, the font by the caption's ink; no wake-ups
+while the desktop is quiet. Without a portal on the bus: the defaults, no
+portal started for us, no message."""
 
 import os
 import select
@@ -189,6 +190,11 @@ class PortalLook(unittest.TestCase):
         self.assertGreater(lumas["prefer-light"], 230)
         self.assertEqual(lumas["default"], lumas["prefer-light"])
         self.assertGreater(lumas["true"], 240)
+        # Followed without costing anything while the desktop is quiet.
+        time.sleep(1.0)
+        before = p.wake_ups()
+        time.sleep(2.0)
+        self.assertEqual(p.wake_ups() - before, 0, "wake-ups with the portal connected")
 
     def test_the_font_follows_font_name_live(self):
         s, d = self.desktop("font-name='DejaVu Serif 14'\n")
