@@ -48,7 +48,7 @@ private:
     bool m_scheduled = false;
     bool m_running = false;
     std::vector<GPollFD> m_fds; // as the context asked for them last
-    std::vector<int> m_watched; // what we gave watch_fd
+    std::vector<int> m_watched; // what we gave the loop to watch
 };
 
 } // namespace winsys

@@ -228,11 +228,12 @@ class PortalLook(unittest.TestCase):
                            "interface='org.freedesktop.portal.Settings'"],
                           stdout=subprocess.PIPE, bufsize=0)
         read_until(monitor.stdout, "member=NameLost", "dbus-monitor to start monitoring")
+        # One after the other: the first fills the session's font cache.
         without = s.start_program(env={"DBUS_SESSION_BUS_ADDRESS": None})
-        p, v = self.painted(s, d)
-        read_until(monitor.stdout, "member=ReadAll", "the program to ask for the settings")
         without_view = s.program_view(without)
         s.first_paint(without_view)
+        p, v = self.painted(s, d)
+        read_until(monitor.stdout, "member=ReadAll", "the program to ask for the settings")
         image = s.screenshot()
         self.assertEqual(self.colours(s, v, image), LIGHT)
         self.assertEqual(image.region(*s.on_screen(v, BUTTON, inset=4)),

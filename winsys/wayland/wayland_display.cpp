@@ -570,8 +570,8 @@ void WaylandDisplay::end_paint(TopLevelId id, IRect const& dirty)
 
 bool WaylandDisplay::painted()
 {
-    for (auto const& [id, w] : m_windows)
-        m_painted = m_painted || w->buffers().presented();
+    for (auto it = m_windows.begin(); !m_painted && it != m_windows.end(); ++it)
+        m_painted = it->second->buffers().presented();
     return m_painted;
 }
 
