@@ -31,15 +31,20 @@ def free_display():
     raise AssertionError("no free display number")
 
 
+CREATE_WINDOW = 1
+
+
 class ClientStream:
     """Splits what the client sends into its messages: the connection setup,
     then requests (in the BIG-REQUESTS form too, whose 16-bit length is 0
-    and a 32-bit one follows)."""
+    and a 32-bit one follows); windows holds the ids of the windows it asked
+    to create."""
 
     def __init__(self):
         self.buffer = b""
         self.setup_done = False
         self.little = True
+        self.windows = []
 
     def ends(self, data):
         """Offsets in data just after each message that data completes."""
@@ -51,6 +56,9 @@ class ClientStream:
             size = self._size(self.buffer[at:])
             if size is None or at + size > len(self.buffer):
                 break
+            if self.setup_done and self.buffer[at] == CREATE_WINDOW:
+                fmt = "<I" if self.little else ">I"
+                self.windows.append(struct.unpack_from(fmt, self.buffer, at + 4)[0])
             at += size
             self.setup_done = True
             ends.append(at - held)
@@ -80,7 +88,8 @@ class XProxy:
     """Forwards one display to another; cut_after_requests or
     cut_after_bytes (None: never) say where the first connection is cut, and
     half_close how. requests counts what went through, for a first run that
-    finds how many a session makes. Each direction of a connection has a
+    finds how many a session makes, and windows the first connection's
+    windows. Each direction of a connection has a
     thread of its own, so that neither side's writing can hold up the
     other's (a single loop that blocks in a write deadlocks with a server
     that stops reading while its own output waits)."""
@@ -97,6 +106,7 @@ class XProxy:
         self.cut = False
         self._lock = threading.Lock()
         self._first = None  # (client, server) of the first connection
+        self.windows = []
         self._sockets = []
         self._threads = []
         self._stop = threading.Event()
@@ -161,7 +171,10 @@ class XProxy:
                     self._first = (client, server)
                     if self._limit_reached():
                         self._cut()
-            self._start(self._pump, client, server, ClientStream() if first else None)
+            stream = ClientStream() if first else None
+            if first:
+                self.windows = stream.windows
+            self._start(self._pump, client, server, stream)
             self._start(self._pump, server, client, None)
 
     def _pump(self, source, sink, stream):
