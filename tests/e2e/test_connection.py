@@ -29,10 +29,13 @@ class Run:
     """One run of the program: how it ended, and how far the session got;
     for a hang, what the program and the proxy were doing."""
 
-    def __init__(self, code, stderr, closed, requests, cut, state="", windows=()):
+    def __init__(self, code, stderr, closed, requests, cut, state="", proxy=None):
         self.code, self.stderr, self.closed, self.requests, self.cut = (code, stderr, closed,
                                                                          requests, cut)
-        self.state, self.windows = state, windows
+        self.state = state
+        # The program's windows, and how many requests went up to its first map.
+        self.windows = proxy.windows if proxy else []
+        self.mapped = proxy.mapped if proxy else None
 
     def fault(self, display):
         """What is wrong with the run's end, or None."""
@@ -154,9 +157,9 @@ def run_through_proxy(x, drive=session, **cut):
             proc.kill()
             _, err = proc.communicate()
             return Run("hang", err.decode(errors="replace"), closed, proxy.requests, proxy.cut,
-                       state, proxy.windows), proxy.display
+                       state, proxy), proxy.display
         return Run(code, err.decode(errors="replace"), closed, proxy.requests, proxy.cut,
-                   windows=proxy.windows), proxy.display
+                   proxy=proxy), proxy.display
 
 
 class QuietSession(XSession):
@@ -174,13 +177,14 @@ class QuietSession(XSession):
         super().stop()
 
     def settle(self, windows):
-        """Between runs under openbox. A run cut just after mapping its window
-        leaves a map request whose window is gone by the time openbox reads
-        it; openbox may then keep a client for that window, and the next
-        run's window, which the server gives the same id, has its own map
-        request taken for that client's and is never shown. So once the
-        run's windows are gone and openbox has caught up, a window manager
-        that lists a window that no longer exists is started afresh."""
+        """Between runs under openbox. A run cut while openbox frames its
+        window (the server destroys it in the middle) leaves openbox holding
+        a client for a window that no longer exists. The next client the
+        server gives the same ids, the next run, then has its window's map
+        request taken for that client's: the window is never shown and the
+        run waits for it. So once the run's windows are gone and openbox has
+        caught up, an openbox that lists a window that no longer exists is
+        started afresh."""
         if not self.wm:
             return
 
@@ -188,10 +192,10 @@ class QuietSession(XSession):
             return not self.tool(["xwininfo", "-id", str(w)], check=False).strip()
         wait_until(lambda: all(gone(w) for w in windows), EXIT_TIMEOUT,
                    what="the run's windows to go")
-        probes = self.wait_for_openbox(EXIT_TIMEOUT)
+        probe = self.wait_for_openbox(EXIT_TIMEOUT)
         listed = [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", self.tool(
             ["xprop", "-root", "_NET_CLIENT_LIST"], check=False))]
-        if any(gone(w) for w in listed if w not in probes):
+        if any(gone(w) for w in listed if w != probe):
             self.openbox.terminate()
             self.openbox.wait(5)
             self.start_openbox()
@@ -280,6 +284,26 @@ class CutConnection(unittest.TestCase):
         total = self.requests_of_a_session(wm=True)
         self.sweep(True, "under openbox, every third request",
                    [{"cut_after_requests": n} for n in range(0, total + total // 10 + 5, 3)])
+
+    def test_cut_as_openbox_frames_the_window(self):
+        # Cut just after the window's map request, openbox may be framing the
+        # window when the server destroys it. Each such run is followed on
+        # the same server by an uncut one, whose window gets the same id: it
+        # must still be shown, and its whole session done.
+        faults = []
+        with QuietSession(wm=True) as x:
+            mapped = run_through_proxy(x)[0].mapped
+            self.assertIsNotNone(mapped, "the program maps its window")
+            for cut in [{"cut_after_requests": mapped + k} for k in range(1, 7)] * 3:
+                for run_cut in (cut, {}):
+                    run, display = run_through_proxy(x, **run_cut)
+                    x.settle(run.windows)
+                    fault = run.fault(display)
+                    if fault or (not run_cut and run.code != 0):
+                        faults.append("%s, then %s: %s (stderr %r)%s" % (
+                            cut, run_cut or "uncut", fault or "exit %s" % run.code,
+                            run.stderr[:300], "\n" + run.state if run.state else ""))
+        self.assertEqual(faults, [])
 
     def test_cut_inside_a_request(self):
         # Every byte of the connection setup and the first requests, then

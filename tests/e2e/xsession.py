@@ -300,8 +300,8 @@ class XSession:
 
     def wait_for_openbox(self, timeout):
         """Until a probe window mapped now is managed: openbox then also has
-        handled everything the server told it before. Returns the probes'
-        ids (destroyed, but openbox may not know yet)."""
+        handled everything the server told it before. Returns that probe's
+        id (destroyed, but openbox may not know yet)."""
         import xproto
         probes = []
         with xproto.XConnection(self.display) as c:
@@ -319,7 +319,7 @@ class XSession:
                 finally:
                     c.destroy_window(probe)
             wait_until(probe_managed, timeout, interval=0, what="openbox to manage windows")
-        return probes
+        return probes[-1]
 
     def stop(self):
         for p in self.programs:
