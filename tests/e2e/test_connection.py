@@ -125,7 +125,8 @@ def hung_state(x, proc, proxy):
     killed, for the failure's message."""
     lines = ["proxy: %d requests through, cut %s" % (proxy.requests, proxy.cut)]
     for w in proxy.windows:
-        info = x.tool(["xwininfo", "-tree", "-id", str(w)], check=False)
+        info = (x.tool(["xwininfo", "-id", str(w)], check=False) +
+                x.tool(["xwininfo", "-tree", "-id", str(w)], check=False))
         found = re.findall(r"Map State: \w+|Parent window id: \w+", info)
         lines.append("window 0x%x: %s" % (w, ", ".join(found)))
     lines.append(x.tool(["xprop", "-root", "_NET_CLIENT_LIST"], check=False).strip())
@@ -135,11 +136,14 @@ def hung_state(x, proc, proxy):
     except OSError as e:
         lines.append("fds: %s" % e)
     if shutil.which("gdb"):
-        r = subprocess.run(["gdb", "-p", str(proc.pid), "-batch", "-nx",
-                            "-ex", "thread apply all bt"], stdin=subprocess.DEVNULL,
-                           capture_output=True, timeout=60, check=False)
-        lines += [l for l in r.stdout.decode(errors="replace").splitlines()
-                  if l.startswith(("#", "Thread"))]
+        try:
+            r = subprocess.run(["gdb", "-p", str(proc.pid), "-batch", "-nx",
+                                "-ex", "thread apply all bt"], stdin=subprocess.DEVNULL,
+                               capture_output=True, timeout=60, check=False)
+            lines += [l for l in r.stdout.decode(errors="replace").splitlines()
+                      if l.startswith(("#", "Thread"))]
+        except subprocess.TimeoutExpired:
+            lines.append("gdb did not answer")
     return "\n".join(lines)
 
 
