@@ -10,6 +10,7 @@ import concurrent.futures
 import os
 import queue
 import re
+import shutil
 import struct
 import subprocess
 import time
@@ -25,11 +26,16 @@ EXIT_TIMEOUT = 10.0  # far longer than any run needs: only a hang reaches it
 
 
 class Run:
-    """One run of the program: how it ended, and how far the session got."""
+    """One run of the program: how it ended, and how far the session got;
+    for a hang, what the program and the proxy were doing."""
 
-    def __init__(self, code, stderr, closed, requests, cut):
+    def __init__(self, code, stderr, closed, requests, cut, state="", proxy=None):
         self.code, self.stderr, self.closed, self.requests, self.cut = (code, stderr, closed,
                                                                          requests, cut)
+        self.state = state
+        # The program's windows, and how many requests went up to its first map.
+        self.windows = proxy.windows if proxy else []
+        self.mapped = proxy.mapped if proxy else None
 
     def fault(self, display):
         """What is wrong with the run's end, or None."""
@@ -112,6 +118,35 @@ def session(x, proc):
         return False
 
 
+def hung_state(x, proc, proxy):
+    """What a program that does not exit is doing: how far the proxy got, its
+    windows' state and the window manager's list, its open files and its
+    threads' stacks (with gdb, when installed); read before the program is
+    killed, for the failure's message."""
+    lines = ["proxy: %d requests through, cut %s" % (proxy.requests, proxy.cut)]
+    for w in proxy.windows:
+        info = (x.tool(["xwininfo", "-id", str(w)], check=False) +
+                x.tool(["xwininfo", "-tree", "-id", str(w)], check=False))
+        found = re.findall(r"Map State: \w+|Parent window id: \w+", info)
+        lines.append("window 0x%x: %s" % (w, ", ".join(found)))
+    lines.append(x.tool(["xprop", "-root", "_NET_CLIENT_LIST"], check=False).strip())
+    try:
+        for fd in sorted(os.listdir("/proc/%d/fd" % proc.pid), key=int):
+            lines.append("fd %s -> %s" % (fd, os.readlink("/proc/%d/fd/%s" % (proc.pid, fd))))
+    except OSError as e:
+        lines.append("fds: %s" % e)
+    if shutil.which("gdb"):
+        try:
+            r = subprocess.run(["gdb", "-p", str(proc.pid), "-batch", "-nx",
+                                "-ex", "thread apply all bt"], stdin=subprocess.DEVNULL,
+                               capture_output=True, timeout=60, check=False)
+            lines += [l for l in r.stdout.decode(errors="replace").splitlines()
+                      if l.startswith(("#", "Thread"))]
+        except subprocess.TimeoutExpired:
+            lines.append("gdb did not answer")
+    return "\n".join(lines)
+
+
 def run_through_proxy(x, drive=session, **cut):
     with XProxy(x.display, **cut) as proxy:
         proc = subprocess.Popen([Program.binary], env=x.env({"DISPLAY": proxy.display}),
@@ -122,11 +157,13 @@ def run_through_proxy(x, drive=session, **cut):
             _, err = proc.communicate(timeout=EXIT_TIMEOUT)
             code = proc.returncode
         except subprocess.TimeoutExpired:
+            state = hung_state(x, proc, proxy)
             proc.kill()
             _, err = proc.communicate()
-            code = "hang"
-        return Run(code, err.decode(errors="replace"), closed, proxy.requests,
-                   proxy.cut), proxy.display
+            return Run("hang", err.decode(errors="replace"), closed, proxy.requests, proxy.cut,
+                       state, proxy), proxy.display
+        return Run(code, err.decode(errors="replace"), closed, proxy.requests, proxy.cut,
+                   proxy=proxy), proxy.display
 
 
 class QuietSession(XSession):
@@ -142,6 +179,30 @@ class QuietSession(XSession):
         if getattr(self, "manager", None):
             self.manager.close()
         super().stop()
+
+    def settle(self, windows):
+        """Between runs under openbox. A run cut while openbox frames its
+        window (the server destroys it in the middle) leaves openbox holding
+        a client for a window that no longer exists. The next client the
+        server gives the same ids, the next run, then has its window's map
+        request taken for that client's: the window is never shown and the
+        run waits for it. So once the run's windows are gone and openbox has
+        caught up, an openbox that lists a window that no longer exists is
+        started afresh."""
+        if not self.wm:
+            return
+
+        def gone(w):
+            return not self.tool(["xwininfo", "-id", str(w)], check=False).strip()
+        wait_until(lambda: all(gone(w) for w in windows), EXIT_TIMEOUT,
+                   what="the run's windows to go")
+        probe = self.wait_for_openbox(EXIT_TIMEOUT)
+        listed = [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", self.tool(
+            ["xprop", "-root", "_NET_CLIENT_LIST"], check=False))]
+        if any(gone(w) for w in listed if w != probe):
+            self.openbox.terminate()
+            self.openbox.wait(5)
+            self.start_openbox()
 
 
 class Sweep:
@@ -172,7 +233,9 @@ class Sweep:
         def one(cut):
             s = self.sessions.get()
             try:
-                return (cut,) + run_through_proxy(s, **cut)
+                run, display = run_through_proxy(s, **cut)
+                s.settle(run.windows)
+                return cut, run, display
             finally:
                 self.sessions.put(s)
         with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
@@ -188,7 +251,8 @@ class CutConnection(unittest.TestCase):
                 kinds[run.kind()] += 1
                 fault = run.fault(display)
                 if fault:
-                    faults.append("%s: %s (stderr %r)" % (cut, fault, run.stderr[:300]))
+                    faults.append("%s: %s (stderr %r)%s" % (cut, fault, run.stderr[:300],
+                                                           "\n" + run.state if run.state else ""))
         print("\n%s: %d cut points" % (name, len(cuts)))
         for kind, n in kinds.most_common():
             print("  %4d  %s" % (n, kind))
@@ -224,6 +288,26 @@ class CutConnection(unittest.TestCase):
         total = self.requests_of_a_session(wm=True)
         self.sweep(True, "under openbox, every third request",
                    [{"cut_after_requests": n} for n in range(0, total + total // 10 + 5, 3)])
+
+    def test_cut_as_openbox_frames_the_window(self):
+        # Cut just after the window's map request, openbox may be framing the
+        # window when the server destroys it. Each such run is followed on
+        # the same server by an uncut one, whose window gets the same id: it
+        # must still be shown, and its whole session done.
+        faults = []
+        with QuietSession(wm=True) as x:
+            mapped = run_through_proxy(x)[0].mapped
+            self.assertIsNotNone(mapped, "the program maps its window")
+            for cut in [{"cut_after_requests": mapped + k} for k in range(1, 7)] * 3:
+                for run_cut in (cut, {}):
+                    run, display = run_through_proxy(x, **run_cut)
+                    x.settle(run.windows)
+                    fault = run.fault(display)
+                    if fault or (not run_cut and run.code != 0):
+                        faults.append("%s, then %s: %s (stderr %r)%s" % (
+                            cut, run_cut or "uncut", fault or "exit %s" % run.code,
+                            run.stderr[:300], "\n" + run.state if run.state else ""))
+        self.assertEqual(faults, [])
 
     def test_cut_inside_a_request(self):
         # Every byte of the connection setup and the first requests, then

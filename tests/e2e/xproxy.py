@@ -31,15 +31,23 @@ def free_display():
     raise AssertionError("no free display number")
 
 
+CREATE_WINDOW = 1
+MAP_WINDOW = 8
+
+
 class ClientStream:
     """Splits what the client sends into its messages: the connection setup,
     then requests (in the BIG-REQUESTS form too, whose 16-bit length is 0
-    and a 32-bit one follows)."""
+    and a 32-bit one follows); windows holds the ids of the windows it asked
+    to create, and mapped how many messages went up to its first MapWindow."""
 
     def __init__(self):
         self.buffer = b""
         self.setup_done = False
         self.little = True
+        self.windows = []
+        self.messages = 0
+        self.mapped = None
 
     def ends(self, data):
         """Offsets in data just after each message that data completes."""
@@ -51,6 +59,12 @@ class ClientStream:
             size = self._size(self.buffer[at:])
             if size is None or at + size > len(self.buffer):
                 break
+            self.messages += 1
+            if self.setup_done and self.buffer[at] == CREATE_WINDOW:
+                fmt = "<I" if self.little else ">I"
+                self.windows.append(struct.unpack_from(fmt, self.buffer, at + 4)[0])
+            if self.setup_done and self.buffer[at] == MAP_WINDOW and self.mapped is None:
+                self.mapped = self.messages
             at += size
             self.setup_done = True
             ends.append(at - held)
@@ -97,6 +111,7 @@ class XProxy:
         self.cut = False
         self._lock = threading.Lock()
         self._first = None  # (client, server) of the first connection
+        self._stream = None  # what its client sent, as ClientStream sees it
         self._sockets = []
         self._threads = []
         self._stop = threading.Event()
@@ -134,6 +149,17 @@ class XProxy:
     def __exit__(self, *exc):
         self.close()
 
+    @property
+    def windows(self):
+        """The windows the first connection asked to create."""
+        return list(self._stream.windows) if self._stream else []
+
+    @property
+    def mapped(self):
+        """How many requests went up to the first connection's first
+        MapWindow (the setup counts as one), or None."""
+        return self._stream.mapped if self._stream else None
+
     def cut_now(self):
         """Cuts the first connection at once (half_close says how)."""
         with self._lock:
@@ -161,7 +187,10 @@ class XProxy:
                     self._first = (client, server)
                     if self._limit_reached():
                         self._cut()
-            self._start(self._pump, client, server, ClientStream() if first else None)
+            stream = ClientStream() if first else None
+            if first:
+                self._stream = stream
+            self._start(self._pump, client, server, stream)
             self._start(self._pump, server, client, None)
 
     def _pump(self, source, sink, stream):

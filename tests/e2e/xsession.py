@@ -296,12 +296,20 @@ class XSession:
         # moment before it frames new windows, and a window mapped in between
         # is shown unframed, or (its map request dropped) not at all. Probe
         # windows show when windows mapped from now on are managed.
+        self.wait_for_openbox(15)
+
+    def wait_for_openbox(self, timeout):
+        """Until a probe window mapped now is managed: openbox then also has
+        handled everything the server told it before. Returns that probe's
+        id (destroyed, but openbox may not know yet)."""
         import xproto
+        probes = []
         with xproto.XConnection(self.display) as c:
             wm_state = c.intern("WM_STATE")
 
             def probe_managed():
                 probe = c.create_window(visible=True)
+                probes.append(probe)
                 c.map_window(probe)
                 try:
                     return wait_until(lambda: c.get_property(probe, wm_state, delete=False)[0]
@@ -310,7 +318,8 @@ class XSession:
                     return False
                 finally:
                     c.destroy_window(probe)
-            wait_until(probe_managed, 15, interval=0, what="openbox to manage windows")
+            wait_until(probe_managed, timeout, interval=0, what="openbox to manage windows")
+        return probes[-1]
 
     def stop(self):
         for p in self.programs:
