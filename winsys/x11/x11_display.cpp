@@ -33,7 +33,7 @@ namespace winsys {
 
 namespace {
 
-// Xlib's error handlers are process-wide; they reach the one open display here.
+// The one open display: Xlib's error handlers are process-wide.
 X11Display* g_display = nullptr;
 bool g_connection_lost = false; // stays false: a lost connection ends the process
 int g_errors_reported = 0;
@@ -43,11 +43,11 @@ int on_x_error(::Display* dpy, XErrorEvent* e)
 {
     // Windows of other clients (a selection requestor, the settings manager,
     // the window manager's frame) can be destroyed between our learning of
-    // them and our request reaching the server. BadWindow and BadDrawable on
-    // a resource that is not one of our own live windows are that race, and
-    // harmless: the request had nothing left to act on.
-    if ((e->error_code == BadWindow || e->error_code == BadDrawable) &&
-        !(g_display && g_display->owns_live_resource(e->resourceid)))
+    // them and our request reaching the server, and so can our own, by
+    // another client, between its destroying them and our handling of the
+    // DestroyNotify that is already on its way. BadWindow and BadDrawable are
+    // that race, and harmless: the request had nothing left to act on.
+    if (e->error_code == BadWindow || e->error_code == BadDrawable)
         return 0;
     if (g_errors_reported >= max_errors_reported)
         return 0;
@@ -299,11 +299,6 @@ X11Window* X11Display::window_of(unsigned long xid) const
 {
     auto it = m_by_xid.find(xid);
     return it == m_by_xid.end() ? nullptr : window(it->second);
-}
-
-bool X11Display::owns_live_resource(unsigned long xid) const
-{
-    return m_by_xid.count(xid) != 0;
 }
 
 X11Keyboard& X11Display::keyboard()

@@ -118,9 +118,6 @@ public:
     // settings_changed event when what desktop_settings() answers is not
     // what it last answered, and the cursors of a new cursor theme.
     void settings_may_have_changed();
-    // Whether an X resource is one of ours that is still alive (the error
-    // handler needs to tell our mistakes from other clients' windows vanishing).
-    bool owns_live_resource(unsigned long xid) const;
 
 private:
     X11Display(_XDisplay*, std::string name);
