@@ -10,6 +10,26 @@
 
 namespace winsys {
 
+int poll_timeout(std::optional<TimePoint> until)
+{
+    if (!until)
+        return -1;
+    auto left = *until - Clock::now();
+    if (left <= Clock::duration::zero())
+        return 0;
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return static_cast<int>(std::min<std::int64_t>(ms, 24 * 3600 * 1000));
+}
+
+std::optional<TimePoint> earliest(std::optional<TimePoint> a, std::optional<TimePoint> b)
+{
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    return std::min(*a, *b);
+}
+
 Poller::Poller() : m_wake_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     if (m_wake_fd < 0)

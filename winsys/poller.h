@@ -9,12 +9,19 @@
 
 #include <atomic>
 #include <deque>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "winsys/display.h"
 
 namespace winsys {
+
+// poll(2)'s timeout for sleeping until a deadline: -1 for none, rounded up
+// to whole milliseconds (waking a little early would only mean another sleep).
+int poll_timeout(std::optional<TimePoint> until);
+// The sooner of two deadlines; none when neither is set.
+std::optional<TimePoint> earliest(std::optional<TimePoint> a, std::optional<TimePoint> b);
 
 class Poller {
 public:

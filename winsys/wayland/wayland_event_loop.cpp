@@ -19,31 +19,6 @@
 
 namespace winsys {
 
-namespace {
-
-int poll_timeout(std::optional<TimePoint> until)
-{
-    if (!until)
-        return -1;
-    auto left = *until - Clock::now();
-    if (left <= Clock::duration::zero())
-        return 0;
-    // Rounded up: waking a little early would only mean another sleep.
-    auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    return static_cast<int>(std::min<std::int64_t>(ms, 24 * 3600 * 1000));
-}
-
-std::optional<TimePoint> earliest(std::optional<TimePoint> a, std::optional<TimePoint> b)
-{
-    if (!a)
-        return b;
-    if (!b)
-        return a;
-    return std::min(*a, *b);
-}
-
-} // namespace
-
 void WaylandDisplay::dispatch_pending()
 {
     if (wl_display_dispatch_pending(m_display) < 0)
