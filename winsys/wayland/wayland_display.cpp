@@ -475,13 +475,13 @@ void WaylandDisplay::fail_connection()
     _exit(1);
 }
 
-TopLevelId WaylandDisplay::create_top_level(TopLevelSpec const& spec)
+TopLevelId WaylandDisplay::create_top_level(TopLevelSpec const& request)
 {
     TopLevelId id = m_next_id++;
-    auto w = std::make_unique<WaylandWindow>(*this, id, spec);
+    auto w = std::make_unique<WaylandWindow>(*this, id, request);
     WaylandWindow* raw = w.get();
     m_windows[id] = std::move(w);
-    raw->set_geometry(spec.outer); // reports the first configure
+    raw->set_geometry(request.outer); // reports the first configure
     return id;
 }
 

@@ -149,16 +149,17 @@ libdecor_frame_interface decor_interface = {
 
 } // namespace
 
-WaylandWindow::WaylandWindow(WaylandDisplay& display, TopLevelId id, TopLevelSpec const& spec)
-    : m_display(display), m_id(id), m_spec(spec), m_title(spec.title), m_outer(spec.outer)
+WaylandWindow::WaylandWindow(WaylandDisplay& display, TopLevelId id, TopLevelSpec const& request)
+    : m_display(display), m_id(id), m_request(request), m_title(request.title),
+      m_outer(request.outer)
 {
     WaylandGlobals const& g = display.globals();
     m_surface = wl_compositor_create_surface(g.compositor);
     wl_surface_add_listener(m_surface, &surface_listener, this);
     m_buffers = std::make_unique<WaylandSurface>(g.shm, m_surface);
     // libdecor is for compositors that draw no frames; popups have none.
-    m_client_side = !spec.popup && !g.decoration_manager;
-    m_wanted = spec.outer;
+    m_client_side = !request.popup && !g.decoration_manager;
+    m_wanted = request.outer;
     Insets in = insets();
     m_width = std::max(1, m_outer.width() - in.left - in.right);
     m_height = std::max(1, m_outer.height() - in.top - in.bottom);
@@ -181,7 +182,7 @@ WaylandWindow::~WaylandWindow()
 
 Insets WaylandWindow::insets() const
 {
-    if (m_spec.popup || m_fullscreen)
+    if (m_request.popup || m_fullscreen)
         return {};
     if (m_client_side)
         return m_decor_insets;
@@ -281,7 +282,7 @@ void WaylandWindow::set_visible(bool visible, bool activate)
     }
     m_visible = visible;
     if (visible) {
-        m_activate_on_map = activate || !m_spec.popup;
+        m_activate_on_map = activate || !m_request.popup;
         create_role();
     } else {
         destroy_role();
@@ -314,7 +315,7 @@ void WaylandWindow::create_role()
     if (g.viewporter && g.fractional_scale && !m_viewport)
         m_viewport = wp_viewporter_get_viewport(g.viewporter, m_surface);
     m_configured = false;
-    if (m_spec.popup)
+    if (m_request.popup)
         create_popup();
     else if (m_client_side && m_display.decorations())
         create_decorated();
@@ -331,8 +332,8 @@ void WaylandWindow::create_toplevel()
     m_toplevel = xdg_surface_get_toplevel(m_xdg_surface);
     xdg_toplevel_add_listener(m_toplevel, &toplevel_listener, this);
     xdg_toplevel_set_title(m_toplevel, m_title.c_str());
-    if (!m_spec.app_name.empty())
-        xdg_toplevel_set_app_id(m_toplevel, m_spec.app_name.c_str());
+    if (!m_request.app_name.empty())
+        xdg_toplevel_set_app_id(m_toplevel, m_request.app_name.c_str());
     if (g.decoration_manager) {
         m_decoration =
             zxdg_decoration_manager_v1_get_toplevel_decoration(g.decoration_manager, m_toplevel);
@@ -355,8 +356,8 @@ void WaylandWindow::create_decorated()
         return;
     }
     libdecor_frame_set_title(m_frame, m_title.c_str());
-    if (!m_spec.app_name.empty())
-        libdecor_frame_set_app_id(m_frame, m_spec.app_name.c_str());
+    if (!m_request.app_name.empty())
+        libdecor_frame_set_app_id(m_frame, m_request.app_name.c_str());
     if (m_asked == WindowState::maximized)
         libdecor_frame_set_maximized(m_frame);
     libdecor_frame_map(m_frame);
@@ -364,7 +365,7 @@ void WaylandWindow::create_decorated()
 
 void WaylandWindow::create_popup()
 {
-    WaylandWindow* owner = m_display.window(m_spec.owner);
+    WaylandWindow* owner = m_display.window(m_request.owner);
     xdg_surface* parent = owner ? owner->role_surface() : nullptr;
     if (!parent || !owner->mapped()) {
         // Nothing to place it against: a popup cannot be shown alone.
@@ -450,7 +451,7 @@ void WaylandWindow::on_xdg_configure(std::uint32_t serial)
             m_display.push(DisplayEvent::expose(m_id, {0, 0, m_width, m_height}));
     }
     report();
-    if (!m_spec.popup)
+    if (!m_request.popup)
         m_display.activation(this, m_activated);
     m_buffers->present(true);
     // A configure wants a commit even when nothing new is drawn.
@@ -531,7 +532,7 @@ void WaylandWindow::on_close()
 void WaylandWindow::on_popup_configure(int x, int y, int width, int height)
 {
     // Where the compositor put it, back in the window system's coordinates.
-    if (WaylandWindow* owner = m_display.window(m_spec.owner)) {
+    if (WaylandWindow* owner = m_display.window(m_request.owner)) {
         int ox = 0, oy = 0;
         owner->content_offset(ox, oy);
         m_outer.left = owner->m_reported_content.left + x - ox;
@@ -651,7 +652,7 @@ void WaylandWindow::activate_with_token()
     }
     // No token from whoever started us: ask for one on the strength of the
     // user's latest input, which the compositor may refuse.
-    if (!m_configured || m_spec.popup || !m_display.input_serial() || m_token_request)
+    if (!m_configured || m_request.popup || !m_display.input_serial() || m_token_request)
         return;
     m_token_request = xdg_activation_v1_get_activation_token(g.activation);
     xdg_activation_token_v1_add_listener(m_token_request, &token_listener, this);

@@ -44,8 +44,8 @@ public:
     WaylandWindow& operator=(WaylandWindow const&) = delete;
 
     TopLevelId id() const { return m_id; }
-    bool popup() const { return m_spec.popup; }
-    TopLevelId owner() const { return m_spec.owner; }
+    bool popup() const { return m_request.popup; }
+    TopLevelId owner() const { return m_request.owner; }
     wl_surface* surface() const { return m_surface; }
     WaylandSurface& buffers() { return *m_buffers; }
     bool mapped() const { return m_configured; }
@@ -93,7 +93,7 @@ private:
 
     WaylandDisplay& m_display;
     TopLevelId m_id;
-    TopLevelSpec m_spec;
+    TopLevelSpec m_request;
     std::string m_title;
     wl_surface* m_surface = nullptr;
     std::unique_ptr<WaylandSurface> m_buffers;
