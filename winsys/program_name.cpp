@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 
 #include "winsys/internal.h"
+#include "winsys/program_files.h"
 
 namespace winsys {
 
@@ -18,12 +18,8 @@ std::string g_name; // empty until first derived
 std::string derive(std::string_view path)
 {
     std::string name = program_name_from_path(path);
-    if (name.empty()) {
-        char exe[PATH_MAX];
-        ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (n > 0)
-            name = program_name_from_path(std::string_view(exe, static_cast<size_t>(n)));
-    }
+    if (name.empty())
+        name = program_name_from_path(executable_path());
     return name.empty() ? "app" : name;
 }
 

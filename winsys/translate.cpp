@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <string>
 
+#include "winsys/program_files.h"
 #include "winsys/testing.h"
 
 namespace winsys {
@@ -36,12 +36,9 @@ bool is_folder(std::string const& path)
 // Empty when there is no such folder.
 std::string catalogue_folder()
 {
-    char exe[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
+    std::string folder = executable_folder();
+    if (folder.empty())
         return {};
-    std::string path(exe, static_cast<size_t>(n));
-    std::string folder = path.substr(0, path.rfind('/') + 1);
     // An installed bin/ may hold a program called "locale": only a folder
     // will do.
     for (std::string dir : {folder + "locale", folder + WINSYS_LOCALE_FROM_BIN})

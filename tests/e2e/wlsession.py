@@ -21,8 +21,8 @@ import tempfile
 import unittest
 import zlib
 
-from xsession import (BUTTON, CLIENT_EDGE, EDIT, FONTS_CONF, SCRUBBED, Image, Program, Timeout,
-                      mask_is_empty, wait_until)
+from xsession import (BUTTON, CLIENT_EDGE, EDIT, FONTS_CONF, SCRUBBED, DrivesControls, Image,
+                      Program, Timeout, mask_is_empty, wait_until)
 
 OUTPUT = (1024, 768)  # the headless output, in its own pixels
 NOBODY = 65534
@@ -104,7 +104,7 @@ def as_compositor_user():
     return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
 
 
-class WlSession:
+class WlSession(DrivesControls):
     """A compositor of our own, headless, and what the tests do on it.
     compositor: "sway" or "weston"; scale: the output's scale (sway)."""
 
@@ -442,28 +442,6 @@ class WlSession:
     def text_coverage(self, view, rect, image=None):
         image = image or self.screenshot()
         return image.coverage(*self.on_screen(view, rect, inset=self.px(2)))
-
-    def first_paint(self, view):
-        """Waits for the first paint; returns the button as drawn without the
-        focus, for press_button."""
-        def drawn():
-            mask = self.text_mask(view, BUTTON)
-            return not mask_is_empty(mask) and mask
-        return wait_until(drawn, what="the first paint")
-
-    def press_button(self, view, plain_button):
-        """Clicks the button (which must not have the focus) and waits for its
-        focus rectangle: by then every input sent before has been handled."""
-        self.click_control(view, BUTTON)
-        wait_until(lambda: self.text_mask(view, BUTTON) != plain_button,
-                   what="the button's focus rectangle")
-
-    def focus_edit(self, view):
-        """Clicks into the edit box (which must not have the focus) and waits
-        for its caret to show."""
-        before = self.text_mask(view, EDIT)
-        self.click_control(view, EDIT)
-        wait_until(lambda: self.text_mask(view, EDIT) != before, what="the edit box's caret")
 
     # Input, through the virtual pointer and keyboard.
 

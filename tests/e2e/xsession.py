@@ -214,7 +214,34 @@ class Program:
         self.stderr()
 
 
-class XSession:
+class DrivesControls:
+    """Waiting on the program's controls as drawn, for a session that can
+    take a control's text_mask and click_control it, on either display."""
+
+    def first_paint(self, window):
+        """Waits for the window's first paint; returns the button as drawn
+        without the focus, for press_button."""
+        def drawn():
+            mask = self.text_mask(window, BUTTON)
+            return not mask_is_empty(mask) and mask
+        return wait_until(drawn, what="the first paint")
+
+    def press_button(self, window, plain_button):
+        """Clicks the button (which must not have the focus) and waits for its
+        focus rectangle: by then every input sent before has been handled."""
+        self.click_control(window, BUTTON)
+        wait_until(lambda: self.text_mask(window, BUTTON) != plain_button,
+                   what="the button's focus rectangle")
+
+    def focus_edit(self, window):
+        """Clicks into the edit box (which must not have the focus) and waits
+        for its caret to show."""
+        before = self.text_mask(window, EDIT)
+        self.click_control(window, EDIT)
+        wait_until(lambda: self.text_mask(window, EDIT) != before, what="the edit box's caret")
+
+
+class XSession(DrivesControls):
     """A private X server, optionally with openbox, and what the tests do on it."""
 
     def __init__(self, wm=True, keysyms=()):
@@ -467,28 +494,6 @@ class XSession:
     def text_coverage(self, window, rect, image=None):
         image = image or self.screenshot()
         return image.coverage(*self.on_screen(window, rect, inset=2))
-
-    def first_paint(self, window):
-        """Waits for the window's first paint; returns the button as drawn
-        without the focus, for press_button."""
-        def drawn():
-            mask = self.text_mask(window, BUTTON)
-            return not mask_is_empty(mask) and mask
-        return wait_until(drawn, what="the first paint")
-
-    def press_button(self, window, plain_button):
-        """Clicks the button (which must not have the focus) and waits for its
-        focus rectangle: by then every input sent before has been handled."""
-        self.click_control(window, BUTTON)
-        wait_until(lambda: self.text_mask(window, BUTTON) != plain_button,
-                   what="the button's focus rectangle")
-
-    def focus_edit(self, window):
-        """Clicks into the edit box (which must not have the focus) and waits
-        for its caret to show."""
-        before = self.text_mask(window, EDIT)
-        self.click_control(window, EDIT)
-        wait_until(lambda: self.text_mask(window, EDIT) != before, what="the edit box's caret")
 
     # Input, through the real server (XTEST).
 

@@ -1,12 +1,9 @@
 // The always-linked part of the bridge: it waits for the first paint and the
 // idle loop after it, and only then, when there is a session bus to look at,
-// loads the module that holds the bridge. The module is found from the
-// running executable (/proc/self/exe), never from the current directory or
-// a search path in the environment, which another user may control.
+// loads the module that holds the bridge, from the program's own files
+// (program_files.h).
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -14,56 +11,19 @@
 #include "winsys/a11y/module.h"
 #include "winsys/loop.h"
 #include "winsys/observer.h"
+#include "winsys/program_files.h"
 
 namespace winsys {
 
 namespace {
 
-// The folder of the running executable, with its slash; empty when unknown.
-std::string executable_folder()
-{
-    char exe[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return {};
-    std::string path(exe, static_cast<size_t>(n));
-    return path.substr(0, path.rfind('/') + 1);
-}
-
 // The module, loaded once for the whole run and never unloaded: GLib's types
-// and GDBus's worker thread outlive any bridge. Null, with why, when it cannot
-// be had: where it was looked for, or what the loader said.
-void* load_module(std::string& why)
-{
-    std::string folder = executable_folder();
-    if (folder.empty()) {
-        why = "cannot tell where the program is, so not where its module is";
-        return nullptr;
-    }
-    // Beside the executable in the build tree; in the installed layout, in
-    // the program's own folder of libraries, the same way from bin/ under
-    // any prefix.
-    for (std::string dir : {folder, folder + WINSYS_A11Y_MODULE_FROM_BIN "/"}) {
-        std::string path = dir + a11y::module_file;
-        if (::access(path.c_str(), F_OK) != 0)
-            continue;
-        // Now: a module that cannot be bound fails here, not later in a call.
-        if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
-            return module;
-        char const* error = ::dlerror();
-        why = error ? error : "cannot load " + path;
-        return nullptr;
-    }
-    why = std::string("no ") + a11y::module_file + " beside the program or in " + folder +
-          WINSYS_A11Y_MODULE_FROM_BIN;
-    return nullptr;
-}
-
+// and GDBus's worker thread outlive any bridge.
 a11y::ModuleEntry module_entry(std::string& why)
 {
     static std::string failure;
     static a11y::ModuleEntry entry = [] {
-        void* module = load_module(failure);
+        void* module = load_program_module(a11y::module_file, WINSYS_A11Y_MODULE_FROM_BIN, failure);
         if (!module)
             return a11y::ModuleEntry{};
         auto found = reinterpret_cast<a11y::ModuleEntry>(::dlsym(module, a11y::module_entry));
