@@ -32,9 +32,10 @@ test_packages+=(adwaita-icon-theme)
 # and pyatspi to read the program as they do.
 test_packages+=(dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi)
 # An input method server that dies mid-composition: uim-xim with its VIQR
-# engine (uim-data), and the locale sources (locales): en_US for it to run in,
-# de_DE for the menu in German.
-test_packages+=(uim uim-xim uim-data locales)
+# engine, and the locale sources (locales): en_US for it to run in, de_DE for
+# the menu in German. The engine's file comes with uim-data, but uim registers
+# it only when uim-viqr is installed (libuim-data's maintainer script).
+test_packages+=(uim uim-xim uim-data uim-viqr locales)
 # Two cursor themes that differ, for the cursor theme's order and changes.
 test_packages+=(dmz-cursor-theme)
 # The settings portal with its GTK backend, reading GNOME's settings
@@ -66,6 +67,18 @@ ensure_packages() {
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" >/dev/null
+}
+
+# What the tests need that an installed package does not prove by being
+# there: each check names the package that should have provided it, and
+# fails the install step instead of letting a test skip or time out.
+ensure_test_capabilities() {
+  # uim lists the input methods it will start in installed-im-list.
+  if ! grep -q "installed-im-list '([^)]*\bviqr\b" /var/lib/uim/installed-modules.scm 2>/dev/null; then
+    echo "error: uim has no VIQR input method registered (/var/lib/uim/installed-modules.scm);" \
+      "the package uim-viqr registers it" >&2
+    return 1
+  fi
 }
 
 # Configures (once) and builds a build directory: build_tree DIR [cmake options...]

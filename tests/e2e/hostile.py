@@ -102,40 +102,42 @@ class Hostile:
 
 
 class Flood(threading.Thread):
-    """Floods a window with exposures from a connection of its own until
-    stopped: synthetic Expose events (SendEvent), or ClearArea with
-    exposures, which makes the server itself send real ones. count is what
-    was sent so far."""
+    """Floods a window with a fixed number of exposures from a connection of
+    its own: synthetic Expose events (SendEvent), or ClearArea with
+    exposures, which makes the server itself send real ones. A fixed number,
+    not as many as fit in a time, so that a fast machine and a slow one ask
+    the same of the program. count is what was sent so far."""
 
     BATCH = 4096
 
-    def __init__(self, display_name, xid, width, height, kind="synthetic", seconds=10.0):
+    def __init__(self, display_name, xid, width, height, kind="synthetic", total=1_000_000):
         super().__init__(daemon=True)
         import xproto
         self.conn = xproto.XConnection(display_name)
-        self.kind, self.seconds = kind, seconds
+        self.kind, self.total = kind, total
         if kind == "synthetic":
             expose = struct.pack("<BxHIHHHHH", 12, 0, xid, 0, 0, width, height, 0).ljust(32, b"\0")
-            request = struct.pack("<BBHII", 25, 0, 11, xid, X.ExposureMask) + expose
+            self.request = struct.pack("<BBHII", 25, 0, 11, xid, X.ExposureMask) + expose
         else:
-            request = struct.pack("<BBHIhhHH", 61, 1, 4, xid, 0, 0, width, height)
-        self.batch = request * self.BATCH
+            self.request = struct.pack("<BBHIhhHH", 61, 1, 4, xid, 0, 0, width, height)
         self.count = 0
-        self.stopping = threading.Event()
+        self.error = None
 
     def run(self):
-        deadline = time.monotonic() + self.seconds
+        batch = self.request * self.BATCH
         try:
-            while not self.stopping.is_set() and time.monotonic() < deadline:
-                self.conn.sock.sendall(self.batch)
-                self.count += self.BATCH
-        except (OSError, socket.timeout):
-            pass
+            while self.count < self.total:
+                n = min(self.BATCH, self.total - self.count)
+                self.conn.sock.sendall(batch if n == self.BATCH else self.request * n)
+                self.count += n
+        except (OSError, socket.timeout) as e:
+            self.error = e
 
-    def flooding(self):
-        return self.is_alive() and not self.stopping.is_set()
-
-    def stop(self):
-        self.stopping.set()
-        self.join(10)
+    def finish(self, timeout=600.0):
+        """Waits until everything is sent and the server has carried it out."""
+        self.join(timeout)
+        if self.is_alive() or self.error:
+            raise AssertionError("the flood was not sent: %s" % (self.error or "timed out"))
+        self.conn.sock.settimeout(timeout)
+        self.conn.sync()
         self.conn.close()

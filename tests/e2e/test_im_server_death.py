@@ -4,6 +4,7 @@ built-in method. The server is uim-xim with its Vietnamese (VIQR) engine,
 where a vowel waits as preedit for the marks that may follow it."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -22,19 +23,29 @@ def dark_columns(mask):
     return sum(1 for x in range(len(mask[0])) if any(row[x] for row in mask)) if mask else 0
 
 
-def server_missing():
-    if not shutil.which("uim-xim") or not shutil.which("localedef"):
-        return "uim-xim or localedef is not installed"
-    if not os.path.exists("/usr/share/uim/viqr.scm"):
-        return "uim's VIQR engine is not installed"
-    return None
+# uim starts only the input methods it lists as installed; the engine's file
+# alone (uim-data ships it) composes nothing.
+UIM_MODULES = "/var/lib/uim/installed-modules.scm"
+
+
+def viqr_registered():
+    try:
+        with open(UIM_MODULES) as f:
+            text = f.read()
+    except OSError:
+        return False
+    return re.search(r"installed-im-list '\([^)]*\bviqr\b", text) is not None
 
 
 class ServerDeath(unittest.TestCase):
     def setUp(self):
-        missing = server_missing()
-        if missing:
-            self.skipTest(missing)
+        if not shutil.which("uim-xim") or not shutil.which("localedef"):
+            self.skipTest("uim-xim or localedef is not installed")
+        # scripts/test installs uim-viqr: without it uim-xim runs, composes
+        # nothing, and the test could only time out.
+        self.assertTrue(viqr_registered(),
+                        "uim has no VIQR input method registered in %s (install uim-viqr)"
+                        % UIM_MODULES)
 
     def test_preedit_goes_and_typing_goes_on(self):
         with XSession(wm=True) as x:

@@ -3,6 +3,7 @@ claiming key presses that no keyboard made, a lost selection, a new size, a
 lost focus or an iconic state, and floods of exposures. None of it may stop
 typing, painting or the clipboard; the server's word is the one that counts."""
 
+import os
 import subprocess
 import time
 import unittest
@@ -28,12 +29,26 @@ def sanitized(binary):
 
 # A flood's events reach the program in order, so typed keys wait behind
 # what the server queued before them. The program drops synthetic exposures
-# at once and paints once a batch, and works through the backlog faster than
-# a flood at full speed fills it; under AddressSanitizer about twenty times
-# slower, since libxcb moves its read buffer along after
-# every event and ASan's memmove is a byte loop. Half a second of flood
-# there takes ten seconds to work through, and longer with the machine busy.
-FLOOD_LEAD = 0.5
+# and merges real ones as it reads them, so that a flood costs it no memory
+# and typing shows once the backlog ahead of it is read: a few seconds for a
+# million exposures, several times that under AddressSanitizer.
+FLOOD_EVENTS = 1_000_000
+# A generous bound on what a flood may add to the program's resident memory.
+FLOOD_MEMORY_KB = 64 * 1024
+
+
+def memory_bound_kb(binary):
+    """FLOOD_MEMORY_KB, and under AddressSanitizer its quarantine too: it
+    keeps what was freed, up to quarantine_size_mb (256 unless set), so that
+    every event Xlib reads and frees stays resident until that is full."""
+    if not sanitized(binary):
+        return FLOOD_MEMORY_KB
+    quarantine_mb = 256
+    for option in os.environ.get("ASAN_OPTIONS", "").split(":"):
+        name, _, value = option.partition("=")
+        if name == "quarantine_size_mb" and value.isdigit():
+            quarantine_mb = int(value)
+    return FLOOD_MEMORY_KB + quarantine_mb * 1024
 
 
 class Lies(ProgramTestCase):
@@ -118,36 +133,50 @@ class ClaimsWithAndWithoutManager(unittest.TestCase):
 
 
 class ExposureFloods(unittest.TestCase):
-    def test_typing_shows_during_a_flood(self):
+    def test_typing_shows_and_memory_stays_bounded_during_a_flood(self):
         rows = [
-            ("synthetic Expose events", "synthetic"),
-            ("ClearArea with exposures: real Expose events", "clear"),
+            ("synthetic Expose events", ("synthetic",)),
+            ("ClearArea with exposures: real Expose events", ("clear",)),
+            ("both at once, from two clients", ("synthetic", "clear")),
         ]
-        slow = sanitized(Program.binary)
-        wait = 60.0 if slow else 5.0
+        wait = 300.0 if sanitized(Program.binary) else 60.0
+        bound = memory_bound_kb(Program.binary)
         with XSession(wm=True) as x:
-            for name, kind in rows:
+            for name, kinds in rows:
                 with self.subTest(name):
                     p = x.start_program()
                     w = p.window()
                     x.first_paint(w)
                     x.focus_edit(w)
-                    # Longer than any wait, so that the text is seen during it.
-                    flood = Flood(x.display, w, 300, 250, kind=kind, seconds=wait + 15.0)
-                    flood.start()
-                    try:
-                        time.sleep(FLOOD_LEAD)
-                        start = time.monotonic()
-                        x.type("flood")
-                        typed_text_shown(x, w, timeout=wait)
-                        self.assertTrue(flood.flooding(), "the flood was still going on")
-                        shown = time.monotonic() - start
-                    finally:
-                        flood.stop()
+                    idle = p.peak_memory_kb()
+                    floods = [Flood(x.display, w, 300, 250, kind=kind, total=FLOOD_EVENTS)
+                              for kind in kinds]
+                    start = time.monotonic()
+                    for flood in floods:
+                        flood.start()
+                    # Typed once a tenth of the flood is on its way, so that
+                    # the keys queue behind part of it.
+                    wait_until(lambda: all(f.count >= FLOOD_EVENTS // 10 for f in floods),
+                               what="the flood under way")
+                    typed = time.monotonic()
+                    x.type("flood")
+                    typed_text_shown(x, w, timeout=wait)
+                    shown = time.monotonic() - typed
+                    for flood in floods:
+                        flood.finish(timeout=wait)
+                    with Hostile(x.display) as h:
+                        h.ping(w, timeout=wait)
+                    through = time.monotonic() - start
                     peak = p.peak_memory_kb()
-                    print("%s: %d sent, typed text shown %.2f s after typing began, peak %d kB"
-                          % (name, flood.count, shown, peak))
+                    print("%s: %d events sent; typed text shown %.2f s after typing; the flood "
+                          "worked through in %.2f s; peak %d kB, idle %d kB (+%d kB)"
+                          % (name, sum(f.count for f in floods), shown, through, peak, idle,
+                             peak - idle))
                     self.assertTrue(p.running())
+                    self.assertLess(peak - idle, bound,
+                                    "the flood's events were not all kept")
+                    # What was typed is still there once the flood is over.
+                    typed_text_shown(x, w)
                     p.stop()
 
 

@@ -186,6 +186,7 @@ X11Display::X11Display(::Display* dpy, std::string name) : m_dpy(dpy), m_name(st
     m_screen = DefaultScreen(m_dpy);
     m_root = RootWindow(m_dpy, m_screen);
     m_atoms = std::make_unique<X11Atoms>();
+    install_read_filter();
 }
 
 bool X11Display::init(std::string& error)
@@ -211,6 +212,7 @@ bool X11Display::init(std::string& error)
 
 X11Display::~X11Display()
 {
+    remove_read_filter();
     if (lost())
         abandon_all(); // nothing below may talk to the server
     else if (m_clipboard)

@@ -91,6 +91,9 @@ public:
     X11Keyboard& keyboard();
     bool lost() const;
     void push(DisplayEvent);
+    // Called by Xlib for each event it reads of the types the read filter
+    // takes: false drops it before it is queued (x11_read_filter.cpp).
+    bool keep_read_event(_XEvent const&);
     // The latest server time seen in an event; 0 before the first.
     std::uint32_t last_time() const { return m_last_time; }
     // The startup notification id (DESKTOP_STARTUP_ID) until the first
@@ -123,8 +126,15 @@ private:
     X11Display(_XDisplay*, std::string name);
     bool init(std::string& error);
     void learn_window_manager();
+    void install_read_filter();
+    void remove_read_filter();
     void handle(_XEvent&);
-    // Whether an event another client sent (send_event set) is believed.
+    // How far an event of a type that another client sent (send_event set)
+    // is believed: never, after a check of its fields or with the server, or
+    // always (the protocols need them).
+    enum class SyntheticTrust { never, checked, always };
+    static SyntheticTrust synthetic_trust(int type);
+    // Whether an event another client sent is believed.
     bool believe_synthetic(_XEvent const&) const;
     // The exposures gathered since the last call, back on the screen.
     void put_back_exposures();

@@ -2,9 +2,9 @@
 // before sleeping, and the sleep is one poll() on the X connection, the
 // wake-up eventfd and the watched file descriptors, until the caller's
 // deadline (the next timer) or a pending clipboard transfer's. Nothing else
-// wakes the process. Exposures are gathered and put back once per batch, and
-// a batch is bounded, so that a flood of events (another client's doing)
-// still leaves room for painting.
+// wakes the process. Exposures are gathered as they are read
+// (x11_read_filter.cpp) and put back once per batch, and a batch is bounded, so that a flood of
+// events (another client's doing) still leaves room for painting.
 #include "winsys/x11/x11_xlib.h"
 #include <poll.h>
 #include <unistd.h>
@@ -48,14 +48,6 @@ std::uint32_t event_time(XEvent const& ev)
 // How many events are taken between putting exposures back on the screen,
 // and before a wait that must not block lets the window system paint.
 constexpr int batch_size = 256;
-
-IRect united(IRect const& a, IRect const& b)
-{
-    if (a.width() <= 0 || a.height() <= 0)
-        return b;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
 
 } // namespace
 
@@ -127,13 +119,16 @@ Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint>
 
 void X11Display::put_back_exposures()
 {
-    for (auto& [id, r] : m_exposed) {
+    // Taken out first: a round trip below reads more events, and exposures
+    // among them are gathered into m_exposed as they are read.
+    std::unordered_map<TopLevelId, IRect> exposed;
+    exposed.swap(m_exposed);
+    for (auto& [id, r] : exposed) {
         X11Window* w = window(id);
         if (!w || !w->valid() || w->surface().expose(r))
             continue;
         push(DisplayEvent::expose(id, m_coordinates.content_to_logical(r)));
     }
-    m_exposed.clear();
 }
 
 void X11Display::wake()
@@ -210,13 +205,7 @@ void X11Display::handle(XEvent& ev)
             w->on_focus(in);
         }
         break;
-    case Expose:
-        if (w) {
-            IRect r{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
-                    ev.xexpose.y + ev.xexpose.height};
-            m_exposed[w->id()] = united(m_exposed[w->id()], r);
-        }
-        break;
+    // Expose: gathered as it is read (keep_read_event), never queued.
     case ConfigureNotify:
         if (w)
             w->on_configure(ev.xconfigure);

@@ -18,6 +18,32 @@ constexpr unsigned device_state_bits = 0x7FFF;
 
 } // namespace
 
+X11Display::SyntheticTrust X11Display::synthetic_trust(int type)
+{
+    switch (type) {
+    case KeyPress:
+    case KeyRelease:
+    case FocusIn:
+    case FocusOut:
+        return SyntheticTrust::checked;
+    case ClientMessage:
+    case SelectionNotify:
+    case SelectionRequest:
+    case SelectionClear:  // the clipboard asks the server who owns it
+    case ConfigureNotify: // position only, from the server (X11Window::on_configure)
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case EnterNotify:
+    case LeaveNotify:
+        return SyntheticTrust::always;
+    default:
+        // Expose, Map, Unmap, Reparent, Destroy, Property and Mapping
+        // notifications: the server sends every real one.
+        return SyntheticTrust::never;
+    }
+}
+
 bool X11Display::believe_synthetic(XEvent const& ev) const
 {
     switch (ev.type) {
@@ -42,21 +68,8 @@ bool X11Display::believe_synthetic(XEvent const& ev) const
         XGetInputFocus(m_dpy, &focus, &revert);
         return (focus == w->xid()) == (ev.type == FocusIn);
     }
-    case ClientMessage:
-    case SelectionNotify:
-    case SelectionRequest:
-    case SelectionClear:  // the clipboard asks the server who owns it
-    case ConfigureNotify: // position only, from the server (X11Window::on_configure)
-    case ButtonPress:
-    case ButtonRelease:
-    case MotionNotify:
-    case EnterNotify:
-    case LeaveNotify:
-        return true;
     default:
-        // Expose, Map, Unmap, Reparent, Destroy, Property and Mapping
-        // notifications: the server sends every real one.
-        return false;
+        return synthetic_trust(ev.type) == SyntheticTrust::always;
     }
 }
 
