@@ -95,7 +95,7 @@ enum class EventKind {
     selection_data,   // the answer to request_selection: text, or ok = false
     selection_lost,   // another client now owns selection
     fd_ready,         // a watched file descriptor (fd) is ready: revents as poll(2) says
-    display_lost,     // the connection to the screen is gone; wait_event returns false next
+    display_lost,     // the connection to the screen is gone; wait_event returns gone next
     destroyed,        // someone else destroyed the top-level: nothing of it is left to show
     settings_changed, // what desktop_settings() answers has changed
     monitors_changed, // what monitors() answers has changed
@@ -230,7 +230,10 @@ public:
     virtual void request_selection(Selection, TopLevelId requestor, size_t max_bytes) = 0;
 
     // Blocks until an event or the deadline. After a display_lost event every
-    // further call returns gone at once.
+    // further call returns gone at once. Only the headless display reports
+    // display_lost (a test can cut it); X11 and Wayland end the process with
+    // one line when their connection is lost, since all that is left to do
+    // needs it.
     enum class Wait { event, timeout, gone };
     virtual Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) = 0;
     // Makes a wait_event in progress, or the next one, return early. Safe

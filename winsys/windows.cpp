@@ -1,6 +1,7 @@
 // Window classes and windows: creation, destruction, the handle table, styles,
-// texts, geometry and showing. Handles are never reused, so a stale handle
-// finds nothing instead of somebody else's window.
+// texts, geometry and showing. Handles count up and are not reused while the
+// window system runs, so a stale handle finds nothing instead of somebody
+// else's window (a new start, as tests make, counts from the beginning).
 #include <algorithm>
 #include <cstring>
 

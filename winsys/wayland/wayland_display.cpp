@@ -490,8 +490,6 @@ void WaylandDisplay::destroy_top_level(TopLevelId id)
     auto found = m_windows.find(id);
     if (found == m_windows.end())
         return;
-    if (m_grab == id)
-        m_grab = 0;
     if (m_pointer)
         m_pointer->forget(found->second.get());
     if (m_text_input)
@@ -535,10 +533,9 @@ void WaylandDisplay::set_cursor(TopLevelId id, CursorShape shape)
         m_pointer->set_shape(window(id), shape);
 }
 
-void WaylandDisplay::grab_pointer(TopLevelId id, bool grab)
+void WaylandDisplay::grab_pointer(TopLevelId, bool)
 {
     // The popup's own xdg_popup grab does this; the compositor ends it.
-    m_grab = grab ? id : 0;
 }
 
 void WaylandDisplay::set_text_input(TopLevelId id, IRect caret, bool active)

@@ -128,8 +128,8 @@ public:
     int initial_scale() const;
     // A scale or an output changed: each window looks at its outputs again.
     void outputs_changed();
-    // Whether the connection is still usable: false once the compositor has
-    // gone or sent a protocol error, which ends the process (fail_connection).
+    // The compositor has gone or sent a protocol error: one line on stderr
+    // and exit code 1, as all that is left to do needs the compositor.
     [[noreturn]] void fail_connection();
     // Flushes what is queued to the compositor; false while its socket is full.
     bool flush();
@@ -170,8 +170,6 @@ private:
     std::uint32_t m_input_serial = 0;
     std::uint32_t m_button_serial = 0;
     TopLevelId m_focus = 0; // the active top-level
-    TopLevelId m_grab = 0;
-    bool m_lost_reported = false;
 };
 
 } // namespace winsys

@@ -35,15 +35,8 @@ X11Clipboard::X11Clipboard(X11Display& display) : m_display(display), m_dpy(disp
 
 X11Clipboard::~X11Clipboard()
 {
-    if (m_window && !m_display.lost())
+    if (m_window)
         XDestroyWindow(m_dpy, m_window);
-}
-
-void X11Clipboard::abandon()
-{
-    m_window = None;
-    m_outgoing.clear();
-    m_incoming.clear();
 }
 
 ::Window X11Clipboard::window()
@@ -439,8 +432,7 @@ void X11Clipboard::expire(TimePoint now)
 void X11Clipboard::hand_over()
 {
     X11Atoms const& at = m_display.atoms();
-    if (!m_owned[0].owned || m_display.lost() ||
-        XGetSelectionOwner(m_dpy, at.CLIPBOARD_MANAGER) == None)
+    if (!m_owned[0].owned || XGetSelectionOwner(m_dpy, at.CLIPBOARD_MANAGER) == None)
         return;
     Time t = m_display.last_time();
     XConvertSelection(m_dpy, at.CLIPBOARD_MANAGER, at.SAVE_TARGETS, None, window(),

@@ -38,7 +38,6 @@ public:
     // At exit: gives the clipboard's text to a clipboard manager, if one
     // runs, so that it outlives us (the freedesktop SAVE_TARGETS protocol).
     void hand_over();
-    void abandon();
 
 private:
     struct Owned {

@@ -35,7 +35,6 @@ namespace {
 
 // The one open display: Xlib's error handlers are process-wide.
 X11Display* g_display = nullptr;
-bool g_connection_lost = false; // stays false: a lost connection ends the process
 int g_errors_reported = 0;
 constexpr int max_errors_reported = 20;
 
@@ -179,7 +178,6 @@ std::unique_ptr<X11Display> X11Display::open(std::string& error)
 X11Display::X11Display(::Display* dpy, std::string name) : m_dpy(dpy), m_name(std::move(name))
 {
     g_display = this;
-    g_connection_lost = false;
     g_errors_reported = 0;
     XSetErrorHandler(on_x_error);
     XSetIOErrorExitHandler(m_dpy, on_io_error_exit, nullptr);
@@ -191,7 +189,7 @@ X11Display::X11Display(::Display* dpy, std::string name) : m_dpy(dpy), m_name(st
 
 bool X11Display::init(std::string& error)
 {
-    if (!m_atoms->intern(m_dpy, m_screen) || lost()) {
+    if (!m_atoms->intern(m_dpy, m_screen)) {
         error = "cannot talk to display " + g_quoted_name;
         return false;
     }
@@ -207,15 +205,13 @@ bool X11Display::init(std::string& error)
     m_scale_known = true;
     m_keyboard = std::make_unique<X11Keyboard>(*this);
     m_clipboard = std::make_unique<X11Clipboard>(*this);
-    return !lost();
+    return true;
 }
 
 X11Display::~X11Display()
 {
     remove_read_filter();
-    if (lost())
-        abandon_all(); // nothing below may talk to the server
-    else if (m_clipboard)
+    if (m_clipboard)
         m_clipboard->hand_over();
     // Input contexts before their windows, windows before the connection.
     m_clipboard.reset();
@@ -223,32 +219,16 @@ X11Display::~X11Display()
     m_windows.clear();
     m_settings.reset();
     m_monitors.reset();
-    if (!lost())
-        for (unsigned long c : m_cursors)
-            if (c)
-                XFreeCursor(m_dpy, c);
+    for (unsigned long c : m_cursors)
+        if (c)
+            XFreeCursor(m_dpy, c);
     // The connection is alive here: a lost one ends the process where it is
     // found (connection_lost), so XCloseDisplay never meets a dead one.
     XCloseDisplay(m_dpy);
     g_display = nullptr;
 }
 
-void X11Display::abandon_all()
-{
-    for (auto& [id, w] : m_windows)
-        w->abandon();
-    if (m_keyboard)
-        m_keyboard->abandon();
-    if (m_clipboard)
-        m_clipboard->abandon();
-}
-
-bool X11Display::lost() const
-{
-    return g_connection_lost;
-}
-
-void X11Display::mark_lost()
+void X11Display::report_lost_connection()
 {
     // A socket that poll() calls broken though Xlib read nothing wrong from
     // it: as lost as any other, and ended the same way.
@@ -257,8 +237,7 @@ void X11Display::mark_lost()
 
 void X11Display::need_selection_atoms()
 {
-    if (!lost())
-        m_atoms->intern_selection_atoms(m_dpy);
+    m_atoms->intern_selection_atoms(m_dpy);
 }
 
 void X11Display::learn_window_manager()
@@ -321,11 +300,9 @@ void X11Display::startup_complete()
 
 TopLevelId X11Display::create_top_level(TopLevelSpec const& request)
 {
-    if (lost())
-        return 0;
     TopLevelId id = m_next_id++;
     auto w = std::make_unique<X11Window>(*this, id, request);
-    if (!w->valid() || lost())
+    if (!w->valid())
         return 0;
     m_by_xid[w->xid()] = id;
     if (!request.popup)
@@ -357,8 +334,6 @@ void X11Display::destroy_top_level(TopLevelId id)
         grab_pointer(id, false);
     m_keyboard->remove_window(w->xid());
     m_by_xid.erase(w->xid());
-    if (lost())
-        w->abandon();
     m_windows.erase(id);
     m_exposed.erase(id);
     // Whatever it still had to say is of no interest now.
@@ -367,25 +342,25 @@ void X11Display::destroy_top_level(TopLevelId id)
 
 void X11Display::set_title(TopLevelId id, std::string_view utf8)
 {
-    if (X11Window* w = window(id); w && !lost())
+    if (X11Window* w = window(id); w)
         w->set_title(utf8);
 }
 
 void X11Display::set_geometry(TopLevelId id, IRect outer)
 {
-    if (X11Window* w = window(id); w && !lost())
+    if (X11Window* w = window(id); w)
         w->set_geometry(outer);
 }
 
 void X11Display::set_state(TopLevelId id, WindowState state)
 {
-    if (X11Window* w = window(id); w && !lost())
+    if (X11Window* w = window(id); w)
         w->set_state(state);
 }
 
 void X11Display::set_visible(TopLevelId id, bool visible, bool activate)
 {
-    if (X11Window* w = window(id); w && !lost())
+    if (X11Window* w = window(id); w)
         w->set_visible(visible, activate);
 }
 
@@ -405,7 +380,7 @@ double X11Display::desktop_scale()
     // XSETTINGS: Xft/DPI is 1024 times the dots per inch; -1 means the
     // manager has no opinion. Asking whether a manager runs is one round
     // trip; its settings are read only if one does.
-    if (m_settings || (!lost() && XGetSelectionOwner(m_dpy, m_atoms->XSETTINGS_S) != None)) {
+    if (m_settings || XGetSelectionOwner(m_dpy, m_atoms->XSETTINGS_S) != None) {
         ensure_settings();
         if (std::optional<int> dpi = m_settings->integer("Xft/DPI"); dpi && *dpi > 0)
             return clamp_scale(*dpi / (96.0 * 1024));
@@ -432,8 +407,7 @@ void X11Display::rescale(double scale)
         if (w->valid())
             w->rescale();
     // The cursors follow at their new size, on every window that shows one.
-    if (!lost())
-        reload_cursors();
+    reload_cursors();
 }
 
 unsigned long X11Display::cursor(CursorShape shape)
@@ -501,8 +475,7 @@ void X11Display::settings_may_have_changed()
     DesktopSettings const now = desktop_settings();
     if (now == before)
         return;
-    if ((now.cursor_theme != before.cursor_theme || now.cursor_size != before.cursor_size) &&
-        !lost())
+    if (now.cursor_theme != before.cursor_theme || now.cursor_size != before.cursor_size)
         reload_cursors();
     push(DisplayEvent::settings_changed());
 }
@@ -517,14 +490,14 @@ DesktopSettings X11Display::desktop_settings() const
 
 void X11Display::set_cursor(TopLevelId id, CursorShape shape)
 {
-    if (X11Window* w = window(id); w && !lost())
+    if (X11Window* w = window(id); w)
         w->set_cursor(cursor(shape));
 }
 
 void X11Display::grab_pointer(TopLevelId id, bool grab)
 {
     X11Window* w = window(id);
-    if (!w || lost())
+    if (!w)
         return;
     Time t = m_last_time ? m_last_time : CurrentTime;
     if (grab) {
@@ -544,14 +517,14 @@ void X11Display::grab_pointer(TopLevelId id, bool grab)
 
 void X11Display::set_text_input(TopLevelId id, IRect caret, bool active)
 {
-    if (X11Window* w = window(id); w && !lost())
+    if (X11Window* w = window(id); w)
         m_keyboard->set_text_input(w->xid(), m_coordinates.content_to_device(caret), active);
 }
 
 _cairo* X11Display::begin_paint(TopLevelId id)
 {
     X11Window* w = window(id);
-    if (!w || lost())
+    if (!w)
         return nullptr;
     return w->surface().begin();
 }
@@ -559,23 +532,18 @@ _cairo* X11Display::begin_paint(TopLevelId id)
 void X11Display::end_paint(TopLevelId id, IRect const& dirty)
 {
     X11Window* w = window(id);
-    if (!w || lost())
+    if (!w)
         return;
     w->surface().end(m_coordinates.content_to_device(dirty));
 }
 
 void X11Display::set_selection(Selection which, std::string utf8, std::uint32_t timestamp)
 {
-    if (!lost())
-        m_clipboard->set(which, std::move(utf8), timestamp ? timestamp : m_last_time);
+    m_clipboard->set(which, std::move(utf8), timestamp ? timestamp : m_last_time);
 }
 
 void X11Display::request_selection(Selection which, TopLevelId requestor, size_t max_bytes)
 {
-    if (lost()) {
-        push(DisplayEvent::selection_failed(requestor, which));
-        return;
-    }
     m_clipboard->request(which, requestor, max_bytes);
 }
 
@@ -585,8 +553,7 @@ void X11Display::ensure_settings() const
         return;
     auto* self = const_cast<X11Display*>(this);
     m_settings = std::make_unique<X11Settings>(*self);
-    if (!lost())
-        m_settings->refresh();
+    m_settings->refresh();
 }
 
 X11Monitors& X11Display::monitors_read() const

@@ -89,7 +89,6 @@ public:
     // showing a window never needs it.
     unsigned long net_active_window();
     X11Keyboard& keyboard();
-    bool lost() const;
     void push(DisplayEvent);
     // Called by Xlib for each event it reads of the types the read filter
     // takes: false drops it before it is queued (x11_read_filter.cpp).
@@ -157,8 +156,9 @@ private:
     void reload_cursors();
     // A resource the user set with xrdb (x11_resources.h).
     std::optional<std::string> resource(char const* name) const;
-    void abandon_all();
-    void mark_lost();
+    // poll() calls the connection broken though Xlib read nothing wrong:
+    // the same one line and exit as any other lost connection.
+    [[noreturn]] void report_lost_connection();
 
     _XDisplay* m_dpy = nullptr;
     std::string m_name;
@@ -185,7 +185,6 @@ private:
     unsigned long m_net_active_window = 0;
     std::uint32_t m_last_time = 0;
     std::string m_startup_id;
-    bool m_lost_reported = false;
     TopLevelId m_grab = 0;
 };
 

@@ -55,20 +55,12 @@ Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint>
 {
     // What the window system drew since the last wait goes out now, even
     // when events keep coming and the queue never runs dry.
-    if (!lost())
-        XFlush(m_dpy);
+    XFlush(m_dpy);
     int handled = 0;
     for (;;) {
         if (!m_pending.empty()) {
             out = std::move(m_pending.front());
             m_pending.pop_front();
-            return Wait::event;
-        }
-        if (lost()) {
-            if (m_lost_reported)
-                return Wait::gone;
-            m_lost_reported = true;
-            out = DisplayEvent::display_lost();
             return Wait::event;
         }
         // What is queued first; XPending, which flushes and reads whatever
@@ -85,7 +77,7 @@ Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint>
             continue;
         }
         put_back_exposures();
-        if (!m_pending.empty() || lost())
+        if (!m_pending.empty())
             continue;
         TimePoint now = Clock::now();
         m_clipboard->expire(now);
@@ -109,8 +101,7 @@ Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint>
         if (connection.revents & (POLLHUP | POLLERR | POLLNVAL)) {
             // Reading makes Xlib notice and call the I/O error handlers.
             XEventsQueued(m_dpy, QueuedAfterReading);
-            if (!lost())
-                mark_lost(); // a socket Xlib does not see as broken: do not spin on it
+            report_lost_connection(); // a socket Xlib does not see as broken
         }
         if (due && m_pending.empty() && !(connection.revents & POLLIN))
             return Wait::timeout;
@@ -154,8 +145,6 @@ bool X11Display::wait_for_event(std::function<bool(XEvent const&)> pred,
         return (*reinterpret_cast<std::function<bool(XEvent const&)>*>(arg))(*ev) ? True : False;
     };
     for (;;) {
-        if (lost())
-            return false;
         // XCheckIfEvent looks at the queue, reads what has arrived and flushes.
         if (XCheckIfEvent(m_dpy, &out, predicate, reinterpret_cast<XPointer>(&pred)))
             return true;

@@ -100,14 +100,6 @@ X11Keyboard::~X11Keyboard()
     close_im();
 }
 
-void X11Keyboard::abandon()
-{
-    for (auto& [xid, c] : m_contexts)
-        c->xic = nullptr;
-    m_im = nullptr;
-    m_watching_server = false;
-}
-
 void X11Keyboard::choose_locale()
 {
     // Xlib's input methods work in the C library's locale. A program that

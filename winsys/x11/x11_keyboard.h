@@ -38,8 +38,6 @@ public:
     void mapping_changed(XMappingEvent&);
     // The modifiers of an event's state, the same for keys and the pointer.
     unsigned modifiers(unsigned state);
-    // Forgets the input method without a request (the connection is gone).
-    void abandon();
 
     // The virtual key of a key event, by the shared keysym table with the
     // groups of the keyboard's mapping; 0 when unknown.

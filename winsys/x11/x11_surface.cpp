@@ -27,20 +27,6 @@ X11Surface::~X11Surface()
         XFreeGC(m_dpy, m_gc);
 }
 
-void X11Surface::abandon()
-{
-    // cairo keeps its own reference to the display; destroying the surface
-    // only queues requests that Xlib drops on a dead connection.
-    if (m_cr)
-        cairo_destroy(m_cr);
-    if (m_surface)
-        cairo_surface_destroy(m_surface);
-    m_cr = nullptr;
-    m_surface = nullptr;
-    m_pixmap = None;
-    m_gc = nullptr;
-}
-
 void X11Surface::create(int width, int height)
 {
     width = std::max(width, 1);

@@ -32,8 +32,6 @@ public:
     // dirty and r are in device pixels. Puts r (window coordinates) back on the screen from the
     // back buffer. False when nothing has been painted yet, so the window system must paint.
     bool expose(IRect const& r);
-    // Drops the X resources without touching the server (the connection is gone).
-    void abandon();
 
 private:
     void create(int width, int height);

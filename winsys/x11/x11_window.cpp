@@ -93,13 +93,6 @@ X11Window::~X11Window()
         XDestroyWindow(m_dpy, m_xid);
 }
 
-void X11Window::abandon()
-{
-    if (m_surface)
-        m_surface->abandon();
-    m_xid = None;
-}
-
 void X11Window::forget_destroyed()
 {
     // The back buffer is a pixmap of its own and outlives the window.

@@ -46,8 +46,6 @@ public:
     void set_visible(bool visible, bool activate);
     void set_cursor(Cursor);
     Cursor cursor() const { return m_cursor; }
-    // Forgets the X resources without a request (the connection is gone).
-    void abandon();
     // The X window was destroyed by someone else: frees what is left of ours.
     void forget_destroyed();
 
