@@ -221,6 +221,36 @@ class PortalLook(unittest.TestCase):
         d.gsettings("org.gnome.desktop.interface", "font-name", "DejaVu Serif 14")
         wait_until(lambda: caption() == serif, 20, interval=0.1, what="the serif caption again")
 
+    def test_the_cursor_follows_its_theme_and_size_live(self):
+        s, d = self.desktop("cursor-theme='DMZ-Black'\ncursor-size=24\n")
+        p, v = self.painted(s, d)
+        ox, oy = s.client_origin(v)
+        # Over the middle of the edit box, away from its caret: the I-beam.
+        at = (ox + (EDIT[0] + EDIT[2]) / 2, oy + (EDIT[1] + EDIT[3]) / 2)
+        around = (s.px(at[0] - 40), s.px(at[1] - 40), s.px(at[0] + 40), s.px(at[1] + 40))
+        s.park_pointer()
+        bare = s.screenshot().region(*around)
+        s.move(*at)
+
+        def cursor(unlike, what):
+            return wait_until(lambda: (lambda r: r != bare and r not in unlike and r)(
+                s.screenshot().region(*around)), 20, interval=0.1, what=what)
+
+        def ink(rows):
+            """The size of what the cursor covers."""
+            ys = [y for y, row in enumerate(rows) if row != bare[y]]
+            xs = [x for x in range(len(rows[0])) if any(rows[y][x] != bare[y][x] for y in ys)]
+            return (xs[-1] - xs[0] + 1, ys[-1] - ys[0] + 1) if ys else (0, 0)
+
+        black = cursor((), "the DMZ-Black I-beam")
+        d.gsettings("org.gnome.desktop.interface", "cursor-theme", "DMZ-White")
+        white = cursor((black,), "the DMZ-White I-beam")
+        d.gsettings("org.gnome.desktop.interface", "cursor-size", "48")
+        large = cursor((black, white), "the DMZ-White I-beam at 48")
+        print("I-beam ink %dx%d at 24, %dx%d at 48" % (ink(white) + ink(large)))
+        self.assertGreater(ink(large)[1], ink(white)[1] * 3 // 2, "the cursor grew")
+        self.assertEqual(p.stderr(), "")
+
     def test_without_a_portal_the_defaults_and_nothing_started(self):
         s, d = self.desktop("color-scheme='prefer-dark'\n", portal=False)
         # What the program asks the bus for, seen from beside it.

@@ -4,6 +4,8 @@
 // theme; its accessibility settings a high-contrast switch.
 #include "winsys/portal/portal_look.h"
 
+#include "winsys/desktop_names.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -63,11 +65,6 @@ std::optional<T> number(GVariant* all, char const* ns, char const* key, GVariant
     return out;
 }
 
-bool same_letters(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 constexpr char const* appearance = "org.freedesktop.appearance";
 constexpr char const* interface = "org.gnome.desktop.interface";
 constexpr char const* a11y = "org.gnome.desktop.a11y.interface";
@@ -110,18 +107,10 @@ DesktopSettings desktop_settings_from_portal(GVariant* all)
             }
     }
 
-    std::string theme = string(all, interface, "gtk-theme").value_or("");
-    bool dark = number<int>(all, appearance, "color-scheme", G_VARIANT_TYPE_UINT32) == 1 ||
-                (theme.size() >= 5 &&
-                 same_letters(std::string_view(theme).substr(theme.size() - 5), "-dark"));
-    bool high_contrast = same_letters(theme, "HighContrast") ||
-                         number<bool>(all, a11y, "high-contrast", G_VARIANT_TYPE_BOOLEAN) == true;
-    if (same_letters(theme, "HighContrastInverse") || (high_contrast && dark))
-        out.colours = ColourScheme::high_contrast_inverse;
-    else if (high_contrast)
-        out.colours = ColourScheme::high_contrast;
-    else if (dark)
-        out.colours = ColourScheme::dark;
+    out.colours =
+        colour_scheme_of(string(all, interface, "gtk-theme").value_or(""),
+                         number<int>(all, appearance, "color-scheme", G_VARIANT_TYPE_UINT32) == 1,
+                         number<bool>(all, a11y, "high-contrast", G_VARIANT_TYPE_BOOLEAN) == true);
 
     out.cursor_theme = string(all, interface, "cursor-theme").value_or("");
     out.cursor_size =

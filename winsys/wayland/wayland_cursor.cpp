@@ -6,20 +6,10 @@
 #include <wayland-cursor.h>
 
 #include <algorithm>
-#include <cstdlib>
+
+#include "winsys/desktop_names.h"
 
 namespace winsys {
-
-namespace {
-
-int theme_size()
-{
-    char const* size = std::getenv("XCURSOR_SIZE");
-    int n = size ? std::atoi(size) : 0;
-    return n > 0 && n <= 256 ? n : 24;
-}
-
-} // namespace
 
 WaylandCursor::WaylandCursor(wl_compositor* compositor, wl_shm* shm)
     : m_compositor(compositor), m_shm(shm)
@@ -34,22 +24,24 @@ WaylandCursor::~WaylandCursor()
         wl_surface_destroy(m_surface);
 }
 
-void WaylandCursor::show(wl_pointer* pointer, std::uint32_t serial, CursorShape shape, int scale)
+void WaylandCursor::show(wl_pointer* pointer, std::uint32_t serial, CursorShape shape, int scale,
+                         DesktopSettings const& look)
 {
     scale = std::clamp(scale, 1, 8);
-    if (!m_theme || m_theme_scale != scale) {
+    int size =
+        (look.cursor_size > 0 ? std::min(look.cursor_size, 256) : default_cursor_size) * scale;
+    if (!m_theme || m_theme_size != size || m_theme_name != look.cursor_theme) {
         if (m_theme)
             wl_cursor_theme_destroy(m_theme);
-        char const* name = std::getenv("XCURSOR_THEME");
-        m_theme = wl_cursor_theme_load(name && *name ? name : nullptr, theme_size() * scale, m_shm);
-        m_theme_scale = scale;
+        m_theme = wl_cursor_theme_load(
+            look.cursor_theme.empty() ? nullptr : look.cursor_theme.c_str(), size, m_shm);
+        m_theme_size = size;
+        m_theme_name = look.cursor_theme;
     }
     if (!m_theme)
         return;
-    // The theme's names first, then the freedesktop ones, as on X11.
-    char const* names[2][2] = {{"left_ptr", "default"}, {"xterm", "text"}};
     wl_cursor* cursor = nullptr;
-    for (char const* n : names[shape == CursorShape::ibeam ? 1 : 0])
+    for (char const* n : cursor_names(shape))
         if (!cursor)
             cursor = wl_cursor_theme_get_cursor(m_theme, n);
     if (!cursor || cursor->image_count == 0)

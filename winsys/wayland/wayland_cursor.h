@@ -1,10 +1,13 @@
-// The pointer's image: the cursor theme ($XCURSOR_THEME, $XCURSOR_SIZE, or
-// the theme's default at 24 pixels) loaded with libwayland-cursor at the
-// scale of the surface under the pointer, on a surface of its own.
+// The pointer's image: the desktop's cursor theme and size (the environment's
+// XCURSOR_THEME and XCURSOR_SIZE first, then the settings portal's; else the
+// default theme at 24 pixels), loaded with libwayland-cursor at the scale of
+// the surface under the pointer, on a surface of its own.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "winsys/desktop_settings.h"
 #include "winsys/display.h"
 
 struct wl_compositor;
@@ -22,15 +25,19 @@ public:
     WaylandCursor(WaylandCursor const&) = delete;
     WaylandCursor& operator=(WaylandCursor const&) = delete;
 
-    // Shows shape for the pointer's enter with serial, at an integer scale.
-    void show(wl_pointer*, std::uint32_t serial, CursorShape, int scale);
+    // Shows shape for the pointer's enter with serial, at an integer scale,
+    // from the cursor theme and size that look names (loaded anew when they
+    // or the scale change).
+    void show(wl_pointer*, std::uint32_t serial, CursorShape, int scale,
+              DesktopSettings const& look);
 
 private:
     wl_compositor* m_compositor;
     wl_shm* m_shm;
     wl_surface* m_surface = nullptr;
     wl_cursor_theme* m_theme = nullptr;
-    int m_theme_scale = 0; // the scale m_theme was loaded at
+    int m_theme_size = 0;     // the pixel size m_theme was loaded at
+    std::string m_theme_name; // and its name; empty: the default theme
 };
 
 } // namespace winsys

@@ -20,6 +20,7 @@
 #include "primary-selection-unstable-v1-client-protocol.h"
 #include "text-input-unstable-v3-client-protocol.h"
 #include "viewporter-client-protocol.h"
+#include "winsys/desktop_names.h"
 #include "winsys/message_text.h"
 #include "winsys/wayland/wayland_clipboard.h"
 #include "winsys/wayland/wayland_keyboard.h"
@@ -221,8 +222,12 @@ bool WaylandDisplay::init(std::string& error)
     if (char const* token = std::getenv("XDG_ACTIVATION_TOKEN"); token && *token)
         m_activation_token = token;
     m_clipboard = std::make_unique<WaylandClipboard>(*this);
-    m_settings =
-        std::make_unique<WaylandSettings>([this] { push(DisplayEvent::settings_changed()); });
+    m_settings = std::make_unique<WaylandSettings>([this] {
+        // A new cursor theme or size shows at once where the pointer is.
+        if (m_pointer)
+            m_pointer->show_cursor();
+        push(DisplayEvent::settings_changed());
+    });
     return true;
 }
 
@@ -574,7 +579,9 @@ bool WaylandDisplay::painted()
 
 DesktopSettings WaylandDisplay::desktop_settings() const
 {
-    return m_settings ? m_settings->settings() : DesktopSettings{};
+    DesktopSettings look = m_settings ? m_settings->settings() : DesktopSettings{};
+    apply_cursor_environment(look, CursorEnvironment::from_process());
+    return look;
 }
 
 void WaylandDisplay::set_selection(Selection which, std::string utf8, std::uint32_t)

@@ -109,7 +109,8 @@ void WaylandPointer::show_cursor()
     m_cursor->show(m_pointer, m_enter_serial,
                    it == m_shapes.end() ? CursorShape::arrow : it->second,
                    static_cast<int>(std::ceil(w->buffers().device_width() /
-                                              double(std::max(w->buffers().width(), 1)))));
+                                              double(std::max(w->buffers().width(), 1)))),
+                   m_display.desktop_settings());
 }
 
 void WaylandPointer::set_shape(WaylandWindow* w, CursorShape shape)

@@ -38,10 +38,11 @@ public:
     void on_axis(std::uint32_t time, std::uint32_t axis, double value);
     void on_axis_steps(std::uint32_t axis, int value120);
     void on_frame();
-
-private:
+    // Shows the cursor of the window under the pointer, if any, as the
+    // desktop's cursor theme and size now say.
     void show_cursor();
 
+private:
     WaylandDisplay& m_display;
     wl_pointer* m_pointer;
     std::unique_ptr<WaylandCursor> m_cursor;

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "winsys/desktop_names.h"
 #include "winsys/message_text.h"
 #include "winsys/x11/x11_atoms.h"
 #include "winsys/x11/x11_clipboard.h"
@@ -414,11 +415,9 @@ unsigned long X11Display::cursor(CursorShape shape)
 {
     int index = shape == CursorShape::ibeam ? 1 : 0;
     if (!m_cursors[index]) {
-        // The theme's names first, then the freedesktop ones.
-        char const* names[2][2] = {{"left_ptr", "default"}, {"xterm", "text"}};
         if (auto load = theme_cursor_library().load) {
             apply_cursor_theme();
-            for (char const* n : names[index])
+            for (char const* n : cursor_names(shape))
                 if (!m_cursors[index])
                     m_cursors[index] = load(m_dpy, n);
         }

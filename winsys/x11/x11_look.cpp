@@ -1,6 +1,7 @@
 // Turning XSETTINGS and X resources into the desktop's look.
 #include "winsys/x11/x11_look.h"
 
+#include "winsys/desktop_names.h"
 #include "winsys/x11/x11_resources.h"
 
 #include <algorithm>
@@ -13,19 +14,6 @@
 namespace winsys {
 
 namespace {
-
-bool same_letters(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-bool ends_with_letters(std::string_view s, std::string_view tail)
-{
-    return s.size() >= tail.size() && same_letters(s.substr(s.size() - tail.size()), tail);
-}
 
 std::optional<int> number(std::string_view s)
 {
@@ -112,30 +100,7 @@ std::optional<T> from_string_setting(X11Settings::Values const& v, char const* n
     return std::nullopt;
 }
 
-ColourScheme colour_scheme(X11Settings::Values const& v)
-{
-    std::string theme = setting_string(v, "Net/ThemeName").value_or("");
-    bool prefer_dark = setting_boolean(v, "Gtk/ApplicationPreferDarkTheme").value_or(false);
-    if (same_letters(theme, "HighContrastInverse"))
-        return ColourScheme::high_contrast_inverse;
-    if (same_letters(theme, "HighContrast"))
-        return prefer_dark ? ColourScheme::high_contrast_inverse : ColourScheme::high_contrast;
-    if (ends_with_letters(theme, "-dark") || prefer_dark)
-        return ColourScheme::dark;
-    return ColourScheme::light;
-}
-
 } // namespace
-
-CursorEnvironment CursorEnvironment::from_process()
-{
-    CursorEnvironment env;
-    if (char const* t = std::getenv("XCURSOR_THEME"))
-        env.theme = t;
-    if (char const* s = std::getenv("XCURSOR_SIZE"))
-        env.size = s;
-    return env;
-}
 
 DesktopSettings desktop_settings_from(X11Settings::Values const& xs, std::string const& resources,
                                       CursorEnvironment const& env)
@@ -143,7 +108,9 @@ DesktopSettings desktop_settings_from(X11Settings::Values const& xs, std::string
     X11Resources res(resources);
     DesktopSettings out;
     out.font = setting_string(xs, "Gtk/FontName").value_or("");
-    out.colours = colour_scheme(xs);
+    out.colours = colour_scheme_of(
+        setting_string(xs, "Net/ThemeName").value_or(""),
+        setting_boolean(xs, "Gtk/ApplicationPreferDarkTheme").value_or(false), false);
 
     FontRendering& r = out.rendering;
     r.antialias = setting_boolean(xs, "Xft/Antialias");
@@ -160,23 +127,19 @@ DesktopSettings desktop_settings_from(X11Settings::Values const& xs, std::string
         r.subpixel_order =
             from_resource<SubpixelOrder>(res, "Xft.rgba", "Xft.Rgba", subpixel_order);
 
-    if (!env.theme.empty())
-        out.cursor_theme = env.theme;
-    else if (auto t = setting_string(xs, "Gtk/CursorThemeName"))
+    if (auto t = setting_string(xs, "Gtk/CursorThemeName"))
         out.cursor_theme = *t;
     else if (auto t = res.get("Xcursor.theme", "Xcursor.Theme"))
         out.cursor_theme = *t;
 
     auto positive = [](std::optional<int> n) { return n && *n > 0 ? *n : 0; };
-    out.cursor_size = positive(number(env.size));
-    if (!out.cursor_size) {
-        auto it = xs.integers.find("Gtk/CursorThemeSize");
-        out.cursor_size =
-            positive(it == xs.integers.end() ? std::nullopt : std::optional<int>(it->second));
-    }
+    auto it = xs.integers.find("Gtk/CursorThemeSize");
+    out.cursor_size =
+        positive(it == xs.integers.end() ? std::nullopt : std::optional<int>(it->second));
     if (!out.cursor_size)
         if (auto s = res.get("Xcursor.size", "Xcursor.Size"))
             out.cursor_size = positive(number(*s));
+    apply_cursor_environment(out, env);
     return out;
 }
 

@@ -6,16 +6,11 @@
 
 #include <string>
 
+#include "winsys/desktop_names.h"
 #include "winsys/desktop_settings.h"
 #include "winsys/x11/x11_settings.h"
 
 namespace winsys {
-
-struct CursorEnvironment {
-    std::string theme; // XCURSOR_THEME
-    std::string size;  // XCURSOR_SIZE
-    static CursorEnvironment from_process();
-};
 
 DesktopSettings desktop_settings_from(X11Settings::Values const& xsettings,
                                       std::string const& resources, CursorEnvironment const&);

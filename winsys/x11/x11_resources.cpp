@@ -1,20 +1,14 @@
 // Looking resources up in the RESOURCE_MANAGER string, line by line.
 #include "winsys/x11/x11_resources.h"
 
+#include "winsys/desktop_names.h"
+
 #include <algorithm>
 #include <cctype>
 
 namespace winsys {
 
 namespace {
-
-bool same_letters(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string_view trim(std::string_view s)
 {
