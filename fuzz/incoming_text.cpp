@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "winsys/text_codec.h"
-#include "winsys/x11/x11_incoming_text.h"
+#include "winsys/incoming_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     size_t limit = static_cast<size_t>(data[0]) << 8 | data[1];
     std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
 
-    winsys::X11IncomingText text(limit);
+    winsys::IncomingText text(limit);
     std::string whole; // every piece, converted, as one
     bool delivered = false;
     std::string got;

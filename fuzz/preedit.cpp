@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "winsys/text_codec.h"
 #include "winsys/x11/x11_preedit.h"
 
 namespace {
@@ -103,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case 3: { // a commit, and the same bytes as a key without an input method
             std::string bytes = in.bytes(in.byte());
-            std::string text = winsys::committed_text(bytes);
+            std::string text = winsys::typed_text(bytes);
             check(valid(text) && text.find('\x7f') == std::string::npos);
             KeySym sym = static_cast<KeySym>(in.byte()) << 24 | in.int16();
             std::string fallback =

@@ -117,4 +117,10 @@ std::string utf8_from_ucs4(std::u32string_view text)
     return out ? std::string(out.get(), static_cast<std::size_t>(written)) : std::string();
 }
 
+std::string typed_text(std::string bytes)
+{
+    std::erase(bytes, '\x7f');
+    return utf8_valid(bytes);
+}
+
 } // namespace winsys

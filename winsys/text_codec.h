@@ -16,6 +16,11 @@ namespace winsys {
 // max_bytes, and of a huge input no more than that is looked at.
 std::string utf8_valid(std::string_view bytes, std::size_t max_bytes = std::string::npos);
 
+// What a key or an input method's commit types, as its library gave it, fit
+// for the window system on every display: valid UTF-8, and no DEL, which
+// Delete must never type.
+std::string typed_text(std::string bytes);
+
 // How much of UTF-8 text fits in max_bytes without cutting a character.
 std::size_t utf8_prefix(std::string_view utf8, std::size_t max_bytes);
 

@@ -2,7 +2,7 @@
 // selection they are about and the rest is shared. A paste reads no more of
 // the owner's pipe than its requestor can use and then closes it, so a
 // 100 MB clipboard costs no more than that; the text is made valid UTF-8 of
-// at most max_bytes at the end, as on X11.
+// at most max_bytes at the end, as on X11 (incoming_text.h).
 #include "winsys/wayland/wayland_clipboard.h"
 
 #include <fcntl.h>
@@ -296,7 +296,7 @@ void WaylandClipboard::request(Selection which, TopLevelId requestor, size_t max
     in.fd = fds[0];
     in.which = which;
     in.requestor = requestor;
-    in.max_bytes = max_bytes;
+    in.text = IncomingText(max_bytes);
     in.latin1 = std::strcmp(type, "STRING") == 0;
     in.deadline = Clock::now() + patience;
     m_incoming.push_back(std::move(in));
@@ -395,15 +395,12 @@ void WaylandClipboard::write_some(Outgoing& o, bool& done)
 
 void WaylandClipboard::read_some(Incoming& in, bool& done)
 {
-    // The requestor's limit, and a few bytes more to finish a character that
-    // starts within it.
-    size_t enough = in.max_bytes + 3;
     char buf[65536];
-    while (in.data.size() < enough) {
-        size_t want = std::min(sizeof buf, enough - in.data.size());
+    while (!in.text.enough()) {
+        size_t want = std::min(sizeof buf, static_cast<size_t>(in.text.wanted()));
         ssize_t n = read(in.fd, buf, want);
         if (n > 0) {
-            in.data.append(buf, static_cast<size_t>(n));
+            in.text.take(in.latin1, {buf, static_cast<size_t>(n)});
             in.deadline = Clock::now() + patience;
             continue;
         }
@@ -418,9 +415,7 @@ void WaylandClipboard::read_some(Incoming& in, bool& done)
 
 void WaylandClipboard::deliver(Incoming& in)
 {
-    std::string bytes = in.latin1 ? utf8_from_latin1(in.data) : std::move(in.data);
-    m_display.push(
-        DisplayEvent::selection_data(in.requestor, in.which, utf8_valid(bytes, in.max_bytes)));
+    m_display.push(DisplayEvent::selection_data(in.requestor, in.which, in.text.text()));
 }
 
 } // namespace winsys

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "winsys/display.h"
+#include "winsys/incoming_text.h"
 
 struct wl_data_device;
 struct wl_data_offer;
@@ -73,9 +74,8 @@ private:
         int fd = -1;
         Selection which = Selection::clipboard;
         TopLevelId requestor = 0;
-        size_t max_bytes = 0;
         bool latin1 = false;
-        std::string data;
+        IncomingText text; // under the requestor's limit
         TimePoint deadline;
     };
 

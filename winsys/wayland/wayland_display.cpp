@@ -20,6 +20,7 @@
 #include "primary-selection-unstable-v1-client-protocol.h"
 #include "text-input-unstable-v3-client-protocol.h"
 #include "viewporter-client-protocol.h"
+#include "winsys/connection_end.h"
 #include "winsys/desktop_names.h"
 #include "winsys/message_text.h"
 #include "winsys/wayland/wayland_clipboard.h"
@@ -125,21 +126,6 @@ void decor_error(libdecor*, libdecor_error, char const* message)
 
 libdecor_interface decor_interface = {decor_error, nullptr, nullptr, nullptr, nullptr, nullptr,
                                       nullptr,     nullptr, nullptr, nullptr, nullptr};
-
-// A write to a compositor or clipboard reader that has gone must fail with
-// EPIPE rather than kill the process without a word. Ignored only while
-// nobody else has chosen what SIGPIPE does.
-void ignore_sigpipe()
-{
-    struct sigaction now {};
-    if (sigaction(SIGPIPE, nullptr, &now) == 0 && now.sa_handler == SIG_DFL &&
-        !(now.sa_flags & SA_SIGINFO)) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, nullptr);
-    }
-}
 
 // libwayland's own messages would be lines of their own on stderr; each
 // failure is one line of ours, so the latest is kept to be quoted in it.
@@ -462,22 +448,16 @@ WaylandWindow* WaylandDisplay::window_of(wl_surface* surface) const
 
 void WaylandDisplay::fail_connection()
 {
-    // As on X11: nothing that is left to do works without the compositor,
-    // so the one line is written and the process ends at once.
-    std::fflush(stdout);
-    int err = wl_display_get_error(m_display);
-    if (err == EPROTO) {
+    // As on X11: nothing that is left to do works without the compositor.
+    if (wl_display_get_error(m_display) == EPROTO) {
         wl_interface const* interface = nullptr;
         std::uint32_t id = 0;
         std::uint32_t code = wl_display_get_protocol_error(m_display, &interface, &id);
-        std::fprintf(stderr, "%s: protocol error from compositor %s: %s %u, error %u\n",
-                     program_invocation_short_name, m_name.c_str(),
-                     interface ? interface->name : "unknown object", id, code);
-    } else {
-        std::fprintf(stderr, "%s: lost the connection to compositor %s\n",
-                     program_invocation_short_name, m_name.c_str());
+        end_connection("protocol error from compositor " + m_name + ": " +
+                       (interface ? interface->name : "unknown object") + " " + std::to_string(id) +
+                       ", error " + std::to_string(code));
     }
-    _exit(1);
+    end_lost_connection("compositor", m_name);
 }
 
 TopLevelId WaylandDisplay::create_top_level(TopLevelSpec const& request)

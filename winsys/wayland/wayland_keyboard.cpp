@@ -10,10 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdlib>
-#include <cstring>
 
+#include "winsys/input_locale.h"
 #include "winsys/keysyms.h"
 #include "winsys/text_codec.h"
 #include "winsys/wayland/wayland_display.h"
@@ -64,13 +63,6 @@ void kb_repeat_info(void* data, wl_keyboard*, std::int32_t rate, std::int32_t de
 wl_keyboard_listener const keyboard_listener = {kb_keymap, kb_enter,     kb_leave,
                                                 kb_key,    kb_modifiers, kb_repeat_info};
 
-// What a key types, as on X11: Delete types nothing, and the text is valid UTF-8.
-std::string typed(std::string text)
-{
-    std::erase(text, '\x7f');
-    return utf8_valid(text);
-}
-
 } // namespace
 
 WaylandKeyboard::WaylandKeyboard(WaylandDisplay& display)
@@ -120,15 +112,7 @@ void WaylandKeyboard::ensure_compose()
     if (m_compose_tried || !m_context)
         return;
     m_compose_tried = true;
-    // As on X11: a program that never chose a locale runs in "C"; the
-    // user's is taken then, and when that is "C" too, its UTF-8 twin.
-    auto is_c = [](char const* l) {
-        return !l || std::strcmp(l, "C") == 0 || std::strcmp(l, "POSIX") == 0;
-    };
-    if (is_c(std::setlocale(LC_CTYPE, nullptr)))
-        std::setlocale(LC_CTYPE, "");
-    char const* now = std::setlocale(LC_CTYPE, nullptr);
-    std::string locale = is_c(now) ? "C.UTF-8" : now;
+    std::string locale = choose_input_locale();
     m_compose_table =
         xkb_compose_table_new_from_locale(m_context, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
     if (m_compose_table)
@@ -242,7 +226,8 @@ void WaylandKeyboard::press(std::uint32_t code, std::uint32_t time, bool repeat)
             int n = xkb_compose_state_get_utf8(m_compose, buf, sizeof buf);
             xkb_compose_state_reset(m_compose);
             if (n > 0 && static_cast<size_t>(n) < sizeof buf)
-                m_display.push(DisplayEvent::text_input(m_window, typed({buf, size_t(n)}), time));
+                m_display.push(
+                    DisplayEvent::text_input(m_window, typed_text({buf, size_t(n)}), time));
             return;
         }
         case XKB_COMPOSE_CANCELLED:
@@ -256,8 +241,8 @@ void WaylandKeyboard::press(std::uint32_t code, std::uint32_t time, bool repeat)
     int n = xkb_state_key_get_utf8(m_state, code, buf, sizeof buf);
     if (n > 0 && static_cast<size_t>(n) < sizeof buf)
         text.assign(buf, static_cast<size_t>(n));
-    m_display.push(DisplayEvent::key_down(m_window, virtual_key(code, sym), typed(std::move(text)),
-                                          modifiers(), repeat, time));
+    m_display.push(DisplayEvent::key_down(m_window, virtual_key(code, sym),
+                                          typed_text(std::move(text)), modifiers(), repeat, time));
 }
 
 std::optional<TimePoint> WaylandKeyboard::next_repeat() const

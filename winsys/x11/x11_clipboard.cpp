@@ -98,7 +98,7 @@ void X11Clipboard::request(Selection which, TopLevelId requestor, size_t max_byt
     Incoming& in = m_incoming.emplace_back();
     in.which = which;
     in.requestor = requestor;
-    in.text = X11IncomingText(max_bytes);
+    in.text = IncomingText(max_bytes);
     ask(in, m_display.atoms().UTF8_STRING);
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "winsys/display.h"
-#include "winsys/x11/x11_incoming_text.h"
+#include "winsys/incoming_text.h"
 
 namespace winsys {
 
@@ -63,7 +63,7 @@ private:
         // taken unread until its closing empty one, so that its transfer
         // ends as ICCCM 2.7.2 has it and it is free to serve others.
         bool draining = false;
-        X11IncomingText text; // what the requestor can use, as it comes
+        IncomingText text; // what the requestor can use, as it comes
         TimePoint deadline;
     };
 

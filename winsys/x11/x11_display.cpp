@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "winsys/connection_end.h"
 #include "winsys/desktop_names.h"
 #include "winsys/message_text.h"
 #include "winsys/x11/x11_atoms.h"
@@ -66,18 +67,10 @@ std::string g_quoted_name;
 // The connection is gone. Xlib's I/O error handler must not return into
 // Xlib: after it the connection is in no state to be used, nor even closed
 // (extensions keep half-torn-down state, and XCloseDisplay on it has
-// crashed). Nothing that must run at exit works without the server: the
-// clipboard can only be handed to a manager through it, the program saves
-// nothing, and the framework's report of objects left allocated would only
-// list the windows of a run cut off in the middle. So the one line is
-// written here and the process ends with exit code 1 at once, with no
-// destructor left to reach Xlib.
+// crashed), so the process ends here (connection_end.h).
 [[noreturn]] void connection_lost()
 {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: lost the connection to display %s\n", program_invocation_short_name,
-                 g_quoted_name.c_str());
-    _exit(1);
+    end_lost_connection("display", g_quoted_name);
 }
 
 int on_io_error(::Display*)
@@ -88,21 +81,6 @@ int on_io_error(::Display*)
 void on_io_error_exit(::Display*, void*)
 {
     connection_lost(); // not reached: on_io_error does not return
-}
-
-// A write to a server that has gone must fail with EPIPE, which Xlib turns
-// into its I/O error, rather than kill the process without a word. Ignored
-// only while nobody else has chosen what SIGPIPE does.
-void ignore_sigpipe()
-{
-    struct sigaction now {};
-    if (sigaction(SIGPIPE, nullptr, &now) == 0 && now.sa_handler == SIG_DFL &&
-        !(now.sa_flags & SA_SIGINFO)) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, nullptr);
-    }
 }
 
 // The user's cursor theme comes through libXcursor, loaded with the first

@@ -10,7 +10,6 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "winsys/constants.h"
+#include "winsys/input_locale.h"
 #include "winsys/keysyms.h"
 #include "winsys/text_codec.h"
 #include "winsys/x11/x11_display.h"
@@ -39,11 +39,6 @@ struct X11Keyboard::Context {
 };
 
 namespace {
-
-bool is_c_locale(const char* name)
-{
-    return !name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
-}
 
 // One place that tells the window system what is being composed.
 void send_preedit(X11Keyboard::Context& c)
@@ -102,14 +97,10 @@ X11Keyboard::~X11Keyboard()
 
 void X11Keyboard::choose_locale()
 {
-    // Xlib's input methods work in the C library's locale. A program that
-    // never chose one runs in "C": take the user's, and when that is "C"
-    // too, its UTF-8 twin, so that composing is not limited to Latin-1.
-    if (is_c_locale(std::setlocale(LC_CTYPE, nullptr)))
-        std::setlocale(LC_CTYPE, "");
-    if (is_c_locale(std::setlocale(LC_CTYPE, nullptr)) || !XSupportsLocale())
-        if (!std::setlocale(LC_CTYPE, "C.UTF-8") || !XSupportsLocale())
-            std::setlocale(LC_CTYPE, "C");
+    // Xlib's input methods work in the C library's locale, and only in one
+    // that Xlib supports; the UTF-8 twin of "C" keeps composing from being
+    // limited to Latin-1.
+    choose_input_locale([] { return XSupportsLocale() != False; });
 }
 
 void X11Keyboard::open()
@@ -429,7 +420,7 @@ void X11Keyboard::key(XKeyEvent& ev, TopLevelId id)
     }
     // Delete types nothing, whatever Xlib says. What an input method server
     // commits is outside input: the window system is promised valid UTF-8.
-    text = committed_text(std::move(text));
+    text = typed_text(std::move(text));
 
     if (ev.keycode == 0 || sym == NoSymbol) {
         // A commit of the input method or a finished compose sequence: text

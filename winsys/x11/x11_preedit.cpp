@@ -92,12 +92,6 @@ std::u32string X11Preedit::decode(XIMText const* text)
     return out;
 }
 
-std::string committed_text(std::string bytes)
-{
-    std::erase(bytes, '\x7f');
-    return utf8_valid(bytes);
-}
-
 std::string fallback_text(char const* buf, int n, KeySym sym)
 {
     std::string out = utf8_from_latin1({buf, static_cast<size_t>(std::max(n, 0))});

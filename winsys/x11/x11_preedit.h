@@ -32,9 +32,6 @@ private:
     int m_caret = 0; // in characters
 };
 
-// What Xutf8LookupString gave for a key or a commit, fit for the window
-// system: valid UTF-8, and no DEL, which Delete must never type.
-std::string committed_text(std::string bytes);
 // What XLookupString gives (Latin-1), as UTF-8, for when no input method
 // could be opened; keysyms beyond Latin-1 that carry a code point too.
 std::string fallback_text(char const* buf, int n, KeySym sym);

@@ -1,6 +1,7 @@
-// The text of a selection on its way from its owner: one property, or INCR
-// pieces (ICCCM 2.7.2). How much of each piece to read, when the requestor
-// has all it can use, and what it gets. No server here, so that the assembly
+// The text of a selection on its way from its owner, in pieces however the
+// display gets them (X11: one property or INCR pieces, ICCCM 2.7.2; Wayland:
+// reads from a pipe). How much of each piece to read, when the requestor has
+// all it can use, and what it gets. No display here, so that the assembly
 // can be fuzzed: pieces must give the same text as the whole would have.
 #pragma once
 
@@ -10,9 +11,9 @@
 
 namespace winsys {
 
-class X11IncomingText {
+class IncomingText {
 public:
-    explicit X11IncomingText(std::size_t max_bytes = 0) : m_max_bytes(max_bytes) {}
+    explicit IncomingText(std::size_t max_bytes = 0) : m_max_bytes(max_bytes) {}
 
     // How many bytes of the next piece to read: what the requestor still
     // wants, and a few to finish its last character.

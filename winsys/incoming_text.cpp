@@ -1,6 +1,6 @@
 // The owner's bytes are kept as they came and made valid once, at the end:
 // a character may be split between two pieces.
-#include "winsys/x11/x11_incoming_text.h"
+#include "winsys/incoming_text.h"
 
 #include <algorithm>
 
@@ -8,14 +8,14 @@
 
 namespace winsys {
 
-long X11IncomingText::wanted() const
+long IncomingText::wanted() const
 {
     constexpr std::size_t most = std::size_t(1) << 30; // more than any one property holds
     std::size_t left = m_max_bytes - std::min(m_data.size(), m_max_bytes);
     return static_cast<long>(std::min(left, most) + 4);
 }
 
-void X11IncomingText::take(bool latin1, std::string_view piece)
+void IncomingText::take(bool latin1, std::string_view piece)
 {
     std::string converted;
     if (latin1) {
@@ -25,7 +25,7 @@ void X11IncomingText::take(bool latin1, std::string_view piece)
     m_data.append(piece.substr(0, static_cast<std::size_t>(wanted())));
 }
 
-bool X11IncomingText::enough() const
+bool IncomingText::enough() const
 {
     // A character that starts within the limit may end up to three bytes
     // past it: until those are here, a piece that stops at the limit could
@@ -34,7 +34,7 @@ bool X11IncomingText::enough() const
     return m_data.size() >= m_max_bytes && m_data.size() - m_max_bytes >= 3;
 }
 
-std::string X11IncomingText::text() const
+std::string IncomingText::text() const
 {
     return utf8_valid(m_data, m_max_bytes);
 }
