@@ -72,6 +72,7 @@ private:
     void set_wm_hints(bool iconic);
     void request_frame_extents();
     bool read_frame_extents();
+    // The frame's size and our place in it as the server has them, reported.
     void read_frame_from_server();
     void read_wm_state();
     bool viewable_now() const; // the server's map state, a round trip
