@@ -63,7 +63,11 @@ class Hostile:
                                                mode=X.NotifyNormal), X.FocusChangeMask)
 
     def set_cardinals(self, xid, name, values, kind=Xatom.CARDINAL):
-        self.window(xid).change_property(self.atom(name), kind, 32, values)
+        self.set_property(xid, name, kind, 32, values)
+
+    def set_property(self, xid, name, kind, format, values):
+        """Any type, any format (8, 16, 32), any number of items."""
+        self.window(xid).change_property(self.atom(name), kind, format, values)
         self.d.sync()
 
     def delete_property(self, xid, name):

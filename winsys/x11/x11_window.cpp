@@ -2,7 +2,10 @@
 // and a user-specified position, the window manager puts the top-left corner
 // of its frame where we put the window, so the outer rectangle lands where
 // the window system asked. The frame's size comes from _NET_FRAME_EXTENTS,
-// asked for before mapping (_NET_REQUEST_FRAME_EXTENTS) and followed after.
+// asked for before mapping (_NET_REQUEST_FRAME_EXTENTS) and followed until
+// the window is first mapped. Once it is, the window manager owns its place:
+// any client can write the property, so a change of it moves and resizes
+// nothing, and only sends us to the server for the frame's real geometry.
 #include "winsys/x11/x11_window.h"
 
 #include <X11/Xatom.h>
@@ -232,7 +235,8 @@ void X11Window::request_frame_extents()
 bool X11Window::read_frame_extents()
 {
     // The window manager's word on its frame (EWMH), but any client can
-    // write it: believed only while a window manager runs, and clamped.
+    // write it: believed only while a window manager runs, only to place
+    // the window, and clamped.
     if (!m_display.window_manager_alive())
         return false;
     std::optional<Insets> read = frame_extents_of(
@@ -246,6 +250,55 @@ bool X11Window::read_frame_extents()
     m_extents = e;
     m_display.wm().last_extents = e;
     return true;
+}
+
+void X11Window::read_frame_from_server()
+{
+    // The frame is the ancestor of our window that is a child of the root;
+    // how far it reaches past our window on each side is its size, whatever
+    // _NET_FRAME_EXTENTS says. Without one, nothing frames the window.
+    // Withdrawn, it is back on the root for now, and keeps the frame it had
+    // for our own moves until it is shown again.
+    if (withdrawn())
+        return;
+    ::Window root = m_display.root();
+    ::Window frame = m_xid;
+    for (;;) {
+        ::Window root_of, parent = None, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_dpy, frame, &root_of, &parent, &children, &count))
+            return; // destroyed meanwhile: its DestroyNotify is on its way
+        if (children)
+            XFree(children);
+        if (parent == root || parent == None)
+            break;
+        frame = parent;
+    }
+    ::Window root_of, child;
+    int fx = 0, fy = 0, x = 0, y = 0;
+    unsigned fw = 0, fh = 0, fb = 0, w = 0, h = 0, b = 0, depth = 0;
+    if (!XGetGeometry(m_dpy, frame, &root_of, &fx, &fy, &fw, &fh, &fb, &depth))
+        return;
+    Insets e{};
+    if (frame != m_xid) {
+        // The frame may be gone between two requests, and then says nothing.
+        if (!XGetGeometry(m_dpy, m_xid, &root_of, &x, &y, &w, &h, &b, &depth) ||
+            !XTranslateCoordinates(m_dpy, m_xid, frame, 0, 0, &x, &y, &child))
+            return;
+        int outer_w = static_cast<int>(fw + 2 * fb);
+        int outer_h = static_cast<int>(fh + 2 * fb);
+        e.left = std::max(static_cast<int>(fb) + x, 0);
+        e.top = std::max(static_cast<int>(fb) + y, 0);
+        e.right = std::max(outer_w - e.left - static_cast<int>(w), 0);
+        e.bottom = std::max(outer_h - e.top - static_cast<int>(h), 0);
+        m_display.wm().last_extents = e;
+    }
+    m_extents = e;
+    // The size is the last ConfigureNotify's, which the surface has too.
+    int left = fx + e.left;
+    int top = fy + e.top;
+    m_content = {left, top, left + m_content.width(), top + m_content.height()};
+    report();
 }
 
 void X11Window::remember_asked(IRect const& c)
@@ -406,12 +459,18 @@ void X11Window::on_reparent(XReparentEvent const& ev)
         m_extents = {};
         m_content = {ev.x, ev.y, ev.x + m_content.width(), ev.y + m_content.height()};
         report();
+    } else if (m_placed) {
+        read_frame_from_server();
     }
 }
 
 void X11Window::on_map(bool mapped)
 {
     m_viewable = mapped;
+    if (mapped) {
+        m_placed = true;
+        read_frame_from_server();
+    }
     // The window manager may write WM_STATE before or after it unmaps or
     // maps us. Unmapped after it said Iconic: iconic now. Mapped while
     // iconic: look again, since our window may be mapped in a hidden frame.
@@ -428,20 +487,19 @@ void X11Window::on_property(XPropertyEvent const& ev)
     X11Atoms const& at = m_display.atoms();
     if (ev.atom == at.NET_FRAME_EXTENTS) {
         // Withdrawn, the window has no frame; what it gets back comes with the next mapping.
-        if (withdrawn() || !read_frame_extents())
+        if (withdrawn())
             return;
-        if (m_geometry_ours && !m_maximized) {
-            if (m_viewable) {
-                // Keep the frame where it is now; only its size is ours to keep.
-                int w = m_wanted.width();
-                int h = m_wanted.height();
-                m_wanted.left = m_content.left - m_extents.left;
-                m_wanted.top = m_content.top - m_extents.top;
-                m_wanted.right = m_wanted.left + w;
-                m_wanted.bottom = m_wanted.top + h;
-            }
-            apply_geometry();
+        // Placed, the frame is the window manager's to move and size: a new
+        // value (junk from another client, a new theme, the manager's echo
+        // of our own move) only says that it may have changed.
+        if (m_placed) {
+            read_frame_from_server();
+            return;
         }
+        if (!read_frame_extents())
+            return;
+        if (m_geometry_ours && !m_maximized)
+            apply_geometry();
         report();
     } else if (ev.atom == at.WM_STATE) {
         read_wm_state();

@@ -2,7 +2,9 @@
 // properties of a normal application window (or an override-redirect popup),
 // its show state, and its geometry. The window system thinks in outer
 // rectangles, decorations included; X windows are sized without them, so
-// this class keeps the window manager's frame extents and converts both ways.
+// this class keeps the size of the window manager's frame and converts both
+// ways: its _NET_FRAME_EXTENTS to place the window the first time, the
+// server's geometry of the frame from then on.
 // It keeps every rectangle in the server's device pixels, and reports them
 // in logical ones (X11Coordinates).
 #pragma once
@@ -68,6 +70,8 @@ private:
     void set_wm_hints(bool iconic);
     void request_frame_extents();
     bool read_frame_extents();
+    // The frame's size and our place in it as the server has them, reported.
+    void read_frame_from_server();
     void read_wm_state();
     bool viewable_now() const; // the server's map state, a round trip
     void on_moved_in_frame();
@@ -98,10 +102,12 @@ private:
     IRect m_wanted;                  // the outer rectangle last asked for
     std::vector<Size> m_asked_sizes; // content sizes lately asked for, the latest last
     bool m_asked_again = false;      // the latest was asked for again after a stale answer
-    bool m_geometry_ours = true; // nobody else resized us since: extents changes re-apply m_wanted
-    Insets m_extents;            // the window manager's frame around the content
-    IRect m_content;             // where the X window is on the screen, as last heard
-    ::Window m_parent = None;    // the window manager's frame, or the root
+    // Nobody else resized us since: until the window is placed, a change of
+    // the extents re-applies m_wanted, and an older size asked for is asked again.
+    bool m_geometry_ours = true;
+    Insets m_extents;         // the window manager's frame around the content
+    IRect m_content;          // where the X window is on the screen, as last heard
+    ::Window m_parent = None; // the window manager's frame, or the root
     IRect m_reported_outer{-1, -1, -1, -1};
     IRect m_reported_content{-1, -1, -1, -1};
     WindowState m_reported_state = WindowState::normal;
@@ -110,7 +116,8 @@ private:
     bool m_mapped = false;   // we asked for it to be shown (not withdrawn)
     bool m_viewable = false; // MapNotify seen
     bool m_shown_once = false;
-    bool m_iconic = false;         // WM_STATE says IconicState, and the server agrees
+    bool m_placed = false; // mapped once: the window manager owns the frame's place and size
+    bool m_iconic = false; // WM_STATE says IconicState, and the server agrees
     bool m_wm_says_iconic = false; // WM_STATE, which anyone can write
     bool m_maximized = false;      // _NET_WM_STATE says maximised both ways
     WindowState m_asked = WindowState::normal;
