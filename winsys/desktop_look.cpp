@@ -36,6 +36,23 @@ DesktopSettings const& desktop_look()
     return *g_look;
 }
 
+std::chrono::milliseconds caret_blink_time()
+{
+    using std::chrono::milliseconds;
+    milliseconds t = desktop_look().caret_blink_time.value_or(milliseconds(1200));
+    if (t <= milliseconds(0))
+        return milliseconds(0);
+    return std::clamp(t, milliseconds(100), milliseconds(10000));
+}
+
+std::chrono::milliseconds double_click_time()
+{
+    using std::chrono::milliseconds;
+    milliseconds t = desktop_look().double_click_time.value_or(milliseconds(400));
+    return t > milliseconds(0) ? std::clamp(t, milliseconds(100), milliseconds(5000))
+                               : milliseconds(400);
+}
+
 void forget_desktop_look()
 {
     g_look.reset();

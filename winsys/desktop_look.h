@@ -14,6 +14,10 @@ namespace winsys {
 
 // What the theme draws with now; the defaults while no display is open.
 DesktopSettings const& desktop_look();
+// The caret's blink period (0: no blinking) and the double-click time: the
+// desktop's, within what makes sense, else the window system's own.
+std::chrono::milliseconds caret_blink_time();
+std::chrono::milliseconds double_click_time();
 // The display said its settings changed.
 void follow_desktop_settings();
 void forget_desktop_look(); // at close_display

@@ -5,6 +5,7 @@
 // desktop. The scale is not here: it belongs to each top-level (configure).
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,10 @@ struct DesktopSettings {
     ColourScheme colours = ColourScheme::light;
     std::string cursor_theme; // empty: the display's own choice
     int cursor_size = 0;      // logical pixels; 0: the display's own choice
+    // The caret's blink period (0: it does not blink) and the longest time
+    // between the clicks of a double click, as the desktop says them.
+    std::optional<std::chrono::milliseconds> caret_blink_time;
+    std::optional<std::chrono::milliseconds> double_click_time;
     friend bool operator==(DesktopSettings const&, DesktopSettings const&) = default;
 };
 

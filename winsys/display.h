@@ -249,9 +249,6 @@ public:
     // first (at 0,0) and never none: popups stay on the one they open on. A
     // change comes as a monitors_changed event.
     virtual std::vector<Monitor> monitors() const = 0;
-    // The desktop's caret blink period; 0 means do not blink.
-    virtual std::chrono::milliseconds caret_blink_time() const = 0;
-    virtual std::chrono::milliseconds double_click_time() const = 0;
     // The desktop's font, rendering, colours and cursor theme; a change
     // comes as a settings_changed event.
     virtual DesktopSettings desktop_settings() const = 0;

@@ -178,8 +178,7 @@ void mouse(Window* top, DisplayEvent const& e)
             std::abs(y - s.last_click_pos.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
         if ((target->cls->wc.style & CS_DBLCLKS) && s.last_click_hwnd == target->handle &&
             s.last_click_message == msg && same_place &&
-            now - s.last_click_time <=
-                static_cast<std::uint32_t>(s.display->double_click_time().count())) {
+            now - s.last_click_time <= static_cast<std::uint32_t>(double_click_time().count())) {
             msg += 2; // the DBLCLK message follows DOWN and UP
             s.last_click_hwnd = nullptr;
         } else {

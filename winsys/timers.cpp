@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "winsys/desktop_look.h"
 #include "winsys/internal.h"
 #include "winsys/theme.h"
 
@@ -17,7 +18,7 @@ constexpr std::chrono::seconds blink_timeout{10};
 
 std::chrono::milliseconds half_period()
 {
-    return state().display->caret_blink_time() / 2;
+    return caret_blink_time() / 2;
 }
 
 bool caret_shown()

@@ -84,6 +84,10 @@ TEST(PortalLook, WhatTheNamespacesSay)
          [](DesktopSettings& s) {
              s.rendering = {true, {}, {}, SubpixelOrder::none};
          }},
+        {"{'org.gnome.desktop.interface': {'cursor-blink-time': <600>}}",
+         [](DesktopSettings& s) { s.caret_blink_time = std::chrono::milliseconds(600); }},
+        {"{'org.gnome.desktop.interface': {'cursor-blink': <false>, 'cursor-blink-time': <600>}}",
+         [](DesktopSettings& s) { s.caret_blink_time = std::chrono::milliseconds(0); }},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.text);
@@ -95,6 +99,7 @@ TEST(PortalLook, WhatTheNamespacesSay)
         EXPECT_EQ(got.colours, want.colours);
         EXPECT_EQ(got.cursor_theme, want.cursor_theme);
         EXPECT_EQ(got.cursor_size, want.cursor_size);
+        EXPECT_EQ(got.caret_blink_time, want.caret_blink_time);
     }
     EXPECT_EQ(winsys::desktop_settings_from_portal(nullptr), DesktopSettings{});
 }

@@ -191,6 +191,27 @@ TEST_F(WinsysTest, TheCaretBlinksOnlyWithTheFocusAndStopsAfterAWhileWithoutInput
     int blinks = waits_until_idle();
     EXPECT_GE(blinks, 15);
     EXPECT_LE(blinks, 18);
+
+    // The desktop's period instead, within what makes sense; 0 is none.
+    struct Row {
+        int desktop_ms;
+        int least, most; // blinks in the 10 s
+    };
+    for (Row row : {Row{2000, 9, 11}, Row{20, 195, 201}, Row{0, 0, 0}}) {
+        SCOPED_TRACE(row.desktop_ms);
+        winsys::close_display();
+        SetUp();
+        winsys::DesktopSettings s;
+        s.caret_blink_time = std::chrono::milliseconds(row.desktop_ms);
+        display().set_desktop_settings(s);
+        top = make_top_level();
+        edit = make_child(top, "EDIT", "", {10, 10, 200, 40}, 3, WS_BORDER);
+        SetFocus(edit);
+        pump();
+        int n = waits_until_idle();
+        EXPECT_GE(n, row.least);
+        EXPECT_LE(n, row.most);
+    }
 }
 
 // Nobody manages a popup: the window system keeps it on the screen, when it

@@ -212,6 +212,19 @@ TEST(X11Look, WhatTheDesktopSaysAndWhoWins)
          "Xcursor.size: -3\n",
          {"", "0"},
          {}},
+        {"the caret's blink and the double click",
+         {{"Net/CursorBlinkTime", 500}, {"Net/DoubleClickTime", 250}},
+         "",
+         {},
+         look([](DesktopSettings& s) {
+             s.caret_blink_time = std::chrono::milliseconds(500);
+             s.double_click_time = std::chrono::milliseconds(250);
+         })},
+        {"no blinking, whatever the blink time says",
+         {{"Net/CursorBlink", 0}, {"Net/CursorBlinkTime", 500}},
+         "",
+         {},
+         look([](DesktopSettings& s) { s.caret_blink_time = std::chrono::milliseconds(0); })},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -222,6 +235,8 @@ TEST(X11Look, WhatTheDesktopSaysAndWhoWins)
         EXPECT_EQ(got.colours, row.want.colours);
         EXPECT_EQ(got.cursor_theme, row.want.cursor_theme);
         EXPECT_EQ(got.cursor_size, row.want.cursor_size);
+        EXPECT_EQ(got.caret_blink_time, row.want.caret_blink_time);
+        EXPECT_EQ(got.double_click_time, row.want.double_click_time);
     }
 }
 

@@ -81,11 +81,6 @@ public:
     void unwatch_fd(int fd) override { m_poller.unwatch(fd); }
     TimePoint now() const override { return m_now; }
     std::vector<Monitor> monitors() const override { return m_monitors; }
-    std::chrono::milliseconds caret_blink_time() const override { return m_blink; }
-    std::chrono::milliseconds double_click_time() const override
-    {
-        return std::chrono::milliseconds(400);
-    }
     DesktopSettings desktop_settings() const override { return m_settings; }
 
     // Driving it. Points are screen coordinates.
@@ -116,7 +111,6 @@ public:
     void record_show_command(TopLevelId, int show_command);
     void lose_connection();
     void advance(std::chrono::milliseconds);
-    void set_caret_blink_time(std::chrono::milliseconds t) { m_blink = t; }
     // Device pixels per logical pixel, as a desktop changing its scale: each
     // top-level keeps its logical geometry and is configured at the new scale.
     void set_scale(double);
@@ -213,7 +207,6 @@ private:
     void note(std::string entry);
     cairo_t* m_paint = nullptr; // between begin_paint and end_paint
     TimePoint m_now;
-    std::chrono::milliseconds m_blink{1200};
     DesktopSettings m_settings;
     double m_scale = 1.0;
     std::uint32_t m_time = 1;

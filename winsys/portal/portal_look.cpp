@@ -112,6 +112,12 @@ DesktopSettings desktop_settings_from_portal(GVariant* all)
                          number<int>(all, appearance, "color-scheme", G_VARIANT_TYPE_UINT32) == 1,
                          number<bool>(all, a11y, "high-contrast", G_VARIANT_TYPE_BOOLEAN) == true);
 
+    using std::chrono::milliseconds;
+    if (number<bool>(all, interface, "cursor-blink", G_VARIANT_TYPE_BOOLEAN) == false)
+        out.caret_blink_time = milliseconds(0);
+    else if (auto t = number<int>(all, interface, "cursor-blink-time", G_VARIANT_TYPE_INT32))
+        out.caret_blink_time = milliseconds(*t);
+
     out.cursor_theme = string(all, interface, "cursor-theme").value_or("");
     out.cursor_size =
         std::max(0, number<int>(all, interface, "cursor-size", G_VARIANT_TYPE_INT32).value_or(0));

@@ -605,14 +605,4 @@ std::vector<Monitor> WaylandDisplay::monitors() const
     return {Monitor{area, area, true}};
 }
 
-std::chrono::milliseconds WaylandDisplay::caret_blink_time() const
-{
-    return std::chrono::milliseconds(1200);
-}
-
-std::chrono::milliseconds WaylandDisplay::double_click_time() const
-{
-    return std::chrono::milliseconds(400);
-}
-
 } // namespace winsys

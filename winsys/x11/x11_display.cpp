@@ -572,22 +572,4 @@ bool X11Display::handle_monitors(XEvent& ev)
     return true;
 }
 
-std::chrono::milliseconds X11Display::caret_blink_time() const
-{
-    ensure_settings();
-    if (m_settings->integer("Net/CursorBlink").value_or(1) == 0)
-        return std::chrono::milliseconds(0);
-    int t = m_settings->integer("Net/CursorBlinkTime").value_or(1200);
-    if (t <= 0)
-        return std::chrono::milliseconds(0);
-    return std::chrono::milliseconds(std::clamp(t, 100, 10000));
-}
-
-std::chrono::milliseconds X11Display::double_click_time() const
-{
-    ensure_settings();
-    int t = m_settings->integer("Net/DoubleClickTime").value_or(400);
-    return std::chrono::milliseconds(t > 0 ? std::clamp(t, 100, 5000) : 400);
-}
-
 } // namespace winsys

@@ -70,8 +70,6 @@ public:
     void unwatch_fd(int fd) override;
     TimePoint now() const override { return Clock::now(); }
     std::vector<Monitor> monitors() const override;
-    std::chrono::milliseconds caret_blink_time() const override;
-    std::chrono::milliseconds double_click_time() const override;
     DesktopSettings desktop_settings() const override;
 
     // For the display's own parts.

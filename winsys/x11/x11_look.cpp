@@ -140,6 +140,14 @@ DesktopSettings desktop_settings_from(X11Settings::Values const& xs, std::string
         if (auto s = res.get("Xcursor.size", "Xcursor.Size"))
             out.cursor_size = positive(number(*s));
     apply_cursor_environment(out, env);
+
+    using std::chrono::milliseconds;
+    if (setting_boolean(xs, "Net/CursorBlink") == false)
+        out.caret_blink_time = milliseconds(0);
+    else if (auto it = xs.integers.find("Net/CursorBlinkTime"); it != xs.integers.end())
+        out.caret_blink_time = milliseconds(it->second);
+    if (auto it = xs.integers.find("Net/DoubleClickTime"); it != xs.integers.end())
+        out.double_click_time = milliseconds(it->second);
     return out;
 }
 
