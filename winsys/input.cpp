@@ -36,6 +36,11 @@ void configure(Window* top, DisplayEvent const& e)
     HWND hwnd = top->handle;
     RECT outer{e.outer.left, e.outer.top, e.outer.right, e.outer.bottom};
     RECT content{e.content.left, e.content.top, e.content.right, e.content.bottom};
+    // The displays report what they hear, repeats and all: what the window
+    // knows already changes nothing, and is dropped here for every display.
+    if (outer == top->rect && content == top->content && e.state == top->state &&
+        e.scale == top->scale)
+        return;
     bool resized =
         content.width() != top->content.width() || content.height() != top->content.height();
     bool moved = content.left != top->content.left || content.top != top->content.top;

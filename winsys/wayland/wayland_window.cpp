@@ -630,9 +630,6 @@ void WaylandWindow::report()
     WindowState state = m_minimized                     ? WindowState::minimized
                         : (m_maximized || m_fullscreen) ? WindowState::maximized
                                                         : WindowState::normal;
-    if (outer == m_reported_outer && content == m_reported_content && state == m_reported_state &&
-        m_scale == m_reported_scale)
-        return;
     m_reported_outer = outer;
     m_reported_content = content;
     m_reported_state = state;

@@ -361,9 +361,6 @@ void X11Window::report(bool ours)
                         : m_iconic    ? WindowState::minimized
                         : m_maximized ? WindowState::maximized
                                       : WindowState::normal;
-    if (outer == m_reported_outer && content == m_reported_content && state == m_reported_state &&
-        at.scale() == m_reported_scale)
-        return;
     m_reported_outer = outer;
     m_reported_content = content;
     m_reported_state = state;

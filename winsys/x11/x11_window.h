@@ -77,8 +77,9 @@ private:
     void on_moved_in_frame();
     void read_net_wm_state();
     void apply_geometry();
-    // Tells the window system where the window is and in what state, when
-    // that changed; ours: the change is one we asked for.
+    // Tells the window system where the window is and in what state (the
+    // window system drops what it knows already); ours: the change is one
+    // we asked for.
     void report(bool ours = false);
     void map_from_withdrawn(bool activate);
     void request_activation();
