@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@
 struct _cairo;
 
 namespace winsys {
+
+class Poller;
 
 using Clock = std::chrono::steady_clock;
 using TimePoint = Clock::time_point;
@@ -145,6 +148,8 @@ struct DisplayEvent {
     std::uint32_t timestamp = 0; // the server's time of the event, in milliseconds
     int fd = -1;                 // fd_ready
     short revents = 0;           // fd_ready
+    // fd_ready: what waits for the fd, or empty when it is no longer watched.
+    std::shared_ptr<std::function<void(short)>> ready;
 
     static DisplayEvent configure(TopLevelId, IRect outer, IRect content, WindowState,
                                   double scale);
@@ -168,7 +173,8 @@ struct DisplayEvent {
     static DisplayEvent selection_failed(TopLevelId requestor, Selection);
     static DisplayEvent selection_lost(Selection, std::uint32_t time = 0);
     static DisplayEvent display_lost();
-    static DisplayEvent fd_ready(int fd, short revents);
+    static DisplayEvent fd_ready(int fd, short revents,
+                                 std::shared_ptr<std::function<void(short)>> ready);
     static DisplayEvent destroyed(TopLevelId);
     static DisplayEvent settings_changed();
     static DisplayEvent monitors_changed();
@@ -236,14 +242,11 @@ public:
     // needs it.
     enum class Wait { event, timeout, gone };
     virtual Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) = 0;
-    // Makes a wait_event in progress, or the next one, return early. Safe
-    // from any thread.
-    virtual void wake() = 0;
-    // Further file descriptors for wait_event to sleep on (a D-Bus
-    // connection, another protocol's socket); events as for poll(2). When
-    // one is ready, wait_event returns an fd_ready event for it.
-    virtual void watch_fd(int fd, short events, FdWatch) = 0;
-    virtual void unwatch_fd(int fd) = 0;
+    // What wait_event sleeps on besides the display's own connection: the
+    // window system watches further file descriptors there (deferred: a
+    // ready one comes as an fd_ready event), and wakes a wait from any
+    // thread with its wake().
+    virtual Poller& poller() = 0;
     virtual TimePoint now() const = 0;
     // The monitors, in the coordinates of outer rectangles, the primary one
     // first (at 0,0) and never none: popups stay on the one they open on. A

@@ -148,11 +148,13 @@ DisplayEvent DisplayEvent::display_lost()
     return of(EventKind::display_lost, 0);
 }
 
-DisplayEvent DisplayEvent::fd_ready(int fd, short revents)
+DisplayEvent DisplayEvent::fd_ready(int fd, short revents,
+                                    std::shared_ptr<std::function<void(short)>> ready)
 {
     DisplayEvent e = of(EventKind::fd_ready, 0);
     e.fd = fd;
     e.revents = revents;
+    e.ready = std::move(ready);
     return e;
 }
 

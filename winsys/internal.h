@@ -156,8 +156,6 @@ struct State {
     std::optional<std::string> offered_selection[2];
     std::string selection_answer[2];
 
-    // Watched file descriptors and their callbacks (winsys/loop.cpp).
-    std::map<int, std::shared_ptr<std::function<void(short)>>> watches;
     // Work for when the loop has nothing else to do (winsys/loop.cpp).
     std::deque<std::function<void()>> idle_work;
 

@@ -1,8 +1,9 @@
-// Watched file descriptors and work posted from other threads. The callbacks
-// live here, with the window system; the display only sleeps on the fds and
-// says which are ready. The work queue outlives every session, behind its
-// own mutex, so that a thread posting while the display closes finds either
-// the display to wake or nothing, never a display half gone.
+// Watched file descriptors and work posted from other threads. The watches
+// are the display's poller's, deferred: a ready fd comes up as an fd_ready
+// event that carries its callback, run here, outside the display. The work
+// queue outlives every session, behind its own mutex, so that a thread
+// posting while the display closes finds either the display to wake or
+// nothing, never a display half gone.
 #include "winsys/loop.h"
 
 #include <poll.h>
@@ -13,6 +14,7 @@
 #include <mutex>
 
 #include "winsys/internal.h"
+#include "winsys/poller.h"
 
 namespace winsys {
 
@@ -92,17 +94,14 @@ bool post_idle_work(std::function<void()> work)
 
 void handle_fd_ready(DisplayEvent const& e)
 {
-    auto& watches = state().watches;
-    auto it = watches.find(e.fd);
-    if (it == watches.end())
+    // The callback may unwatch or re-watch its own fd: the event holds it.
+    std::shared_ptr<std::function<void(short)>> callback = e.ready;
+    if (!callback || !*callback)
         return; // unwatched after the display had found it ready
-    // The callback may unwatch or re-watch its own fd: call a copy.
-    auto callback = it->second;
     if (e.revents & POLLNVAL) {
-        // The display has stopped watching it already.
+        // The poller has stopped watching it already.
         std::fprintf(stderr, "%s: file descriptor %d was closed while watched; no longer watched\n",
                      program_name().c_str(), e.fd);
-        watches.erase(it);
     }
     (*callback)(e.revents);
 }
@@ -116,9 +115,7 @@ bool watch_fd(int fd, short events, std::function<void(short)> callback, FdWatch
 {
     if (fd < 0 || !callback || !has_state() || !state().display)
         return false;
-    State& s = state();
-    s.watches[fd] = std::make_shared<std::function<void(short)>>(std::move(callback));
-    s.display->watch_fd(fd, events, why);
+    state().display->poller().watch_deferred(fd, events, why, std::move(callback));
     return true;
 }
 
@@ -126,9 +123,7 @@ void unwatch_fd(int fd)
 {
     if (!has_state() || !state().display)
         return;
-    State& s = state();
-    if (s.watches.erase(fd))
-        s.display->unwatch_fd(fd);
+    state().display->poller().unwatch(fd);
 }
 
 bool post_work(std::function<void()> work)
@@ -142,7 +137,7 @@ bool post_work(std::function<void()> work)
     q.work.push_back(std::move(work));
     q.pending.store(true, std::memory_order_release);
     // Under the lock, so that close_display cannot destroy the display meanwhile.
-    q.display->wake();
+    q.display->poller().wake();
     return true;
 }
 

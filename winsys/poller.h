@@ -1,14 +1,20 @@
-// What a display's blocking wait sleeps on besides its own connection: the
-// wake-up (an eventfd that wake() writes, from any thread) and the file
-// descriptors the window system watches. Every display sleeps through this,
-// so watching is written once. A ready fd comes up as an fd_ready event; the
-// window system, not the display, runs whatever is waiting for it.
+// The one table of what a process sleeps on besides a display's own
+// connection: watched file descriptors with their callbacks, deadlines with
+// theirs, work queued for the next turn, and the wake-up (an eventfd that
+// wake() writes, from any thread). Whoever owns a descriptor or a deadline
+// registers it here (a clipboard transfer, key repeat, the settings portal,
+// the window system's own watches), and a display's wait is "drain the
+// connection, run the poller". Callbacks run on the waiting thread, inside
+// wait(); the window system's watches are deferred instead: their callbacks
+// come up from the display as fd_ready events and run outside it.
 #pragma once
 
 #include <poll.h>
 
 #include <atomic>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -25,6 +31,8 @@ std::optional<TimePoint> earliest(std::optional<TimePoint> a, std::optional<Time
 
 class Poller {
 public:
+    using Callback = std::function<void(short revents)>;
+
     Poller();
     ~Poller();
     Poller(Poller const&) = delete;
@@ -34,12 +42,31 @@ public:
     bool ok() const { return m_wake_fd >= 0; }
     int error() const { return m_error; }
 
-    // events as for poll(2); watching an fd again replaces its events and why.
-    void watch(int fd, short events, FdWatch why);
+    // Calls callback, inside wait, whenever fd is ready for events (poll's),
+    // with its revents. Watching an fd again replaces its events, why and
+    // callback. One that poll finds closed (POLLNVAL) is reported once and
+    // then no longer watched, as it would otherwise be ready again at once.
+    void watch(int fd, short events, FdWatch why, Callback);
+    // The same, but wait leaves the callback to its caller: a ready fd comes
+    // up as an fd_ready event that carries it. After unwatch, such an event
+    // still queued carries an empty callback.
+    void watch_deferred(int fd, short events, FdWatch why, Callback);
     void unwatch(int fd);
-    bool watching() const { return !m_watched.empty(); }
+    bool watching() const { return !m_watches.empty(); }
     // Whether a watched fd is one the session waits for (FdWatch::awaited).
-    bool awaiting() const { return m_watched.size() > m_standing.size(); }
+    bool awaiting() const;
+
+    // The deadline of owner (one each): due runs once it has passed, from
+    // run_due, and then the deadline is gone. Setting it again
+    // replaces it; none takes it away.
+    void set_deadline(void const* owner, std::optional<TimePoint>, std::function<void()> due);
+    std::optional<TimePoint> next_deadline() const;
+    // Work for this thread's next turn: the next wait runs it and does not sleep.
+    void post(std::function<void()> work);
+    // Runs the work posted and the deadlines due by now; whether anything ran.
+    bool run_due(TimePoint now);
+    // Whether run_due has something to do now, and a wait must not sleep.
+    bool has_work() const { return !m_posted.empty(); }
 
     // Makes a wait in progress, or the next one, return. Safe from any thread.
     void wake();
@@ -50,20 +77,36 @@ public:
         bool interrupted = false; // a signal: nothing was looked at
         bool woken = false;       // wake() was called
     };
-    // Sleeps in poll(2) on own (their revents are filled in), the watched fds
-    // and the wake-up, for at most timeout_ms (-1: no limit). Each ready
-    // watched fd is appended to out as an fd_ready event. One that poll finds
-    // closed (POLLNVAL) is reported once and then no longer watched, as it
-    // would otherwise be ready again at once, for ever.
+    // Sleeps in poll(2) on own (their revents are filled in), the watched
+    // fds and the wake-up, for at most timeout_ms (-1: no limit; 0 when work
+    // is posted), then runs the callbacks of the ready fds (deferred ones go
+    // to out as fd_ready events). Deadlines and posted work are run_due's,
+    // on the display's own clock.
     Result wait(std::span<pollfd> own, int timeout_ms, std::deque<DisplayEvent>& out);
 
 private:
+    struct Watch {
+        int fd;
+        short events;
+        FdWatch why;
+        bool deferred;
+        std::shared_ptr<Callback> callback;
+    };
+    struct Deadline {
+        void const* owner;
+        TimePoint when;
+        std::function<void()> due;
+    };
+    void add(int fd, short events, FdWatch why, bool deferred, Callback);
+    void forget(int fd, bool silence);
+
     int m_wake_fd = -1;
     int m_error = 0;
     std::atomic<bool> m_woken{false};
-    std::vector<pollfd> m_watched;
-    std::vector<int> m_standing; // the watched fds that nothing waits for
-    std::vector<pollfd> m_fds;   // one wait's array: own, watched, the wake-up
+    std::vector<Watch> m_watches;
+    std::vector<Deadline> m_deadlines;
+    std::deque<std::function<void()>> m_posted;
+    std::vector<pollfd> m_fds; // one wait's array: own, watched, the wake-up
 };
 
 } // namespace winsys

@@ -232,9 +232,16 @@ class PortalLook(unittest.TestCase):
         bare = s.screenshot().region(*around)
         s.move(*at)
 
-        def cursor(unlike, what):
-            return wait_until(lambda: (lambda r: r != bare and r not in unlike and r)(
-                s.screenshot().region(*around)), 20, interval=0.1, what=what)
+        def cursor(unlike, what, size=lambda ink: True):
+            """Waits for a cursor unlike those given, of a size that size
+            accepts, and the same in two screenshots a while apart: until
+            the program has set its own, the compositor shows its default."""
+            def settled():
+                first = s.screenshot().region(*around)
+                time.sleep(0.3)
+                r = s.screenshot().region(*around)
+                return r == first and r != bare and r not in unlike and size(ink(r)) and r
+            return wait_until(settled, 20, interval=0.1, what=what)
 
         def ink(rows):
             """The size of what the cursor covers."""
@@ -246,9 +253,9 @@ class PortalLook(unittest.TestCase):
         d.gsettings("org.gnome.desktop.interface", "cursor-theme", "DMZ-White")
         white = cursor((black,), "the DMZ-White I-beam")
         d.gsettings("org.gnome.desktop.interface", "cursor-size", "48")
-        large = cursor((black, white), "the DMZ-White I-beam at 48")
+        large = cursor((black, white), "the DMZ-White I-beam at 48",
+                       lambda i: i[1] > ink(white)[1] * 3 // 2)
         print("I-beam ink %dx%d at 24, %dx%d at 48" % (ink(white) + ink(large)))
-        self.assertGreater(ink(large)[1], ink(white)[1] * 3 // 2, "the cursor grew")
         self.assertEqual(p.stderr(), "")
 
     def test_without_a_portal_the_defaults_and_nothing_started(self):

@@ -74,11 +74,9 @@ public:
     void set_selection(Selection, std::string utf8, std::uint32_t timestamp) override;
     void request_selection(Selection, TopLevelId requestor, size_t max_bytes) override;
     Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) override;
-    void wake() override { m_poller.wake(); }
+    Poller& poller() override { return m_poller; }
     // 0 when wake() works, else the errno of making its eventfd.
     int wake_error() const { return m_poller.ok() ? 0 : m_poller.error(); }
-    void watch_fd(int fd, short events, FdWatch why) override { m_poller.watch(fd, events, why); }
-    void unwatch_fd(int fd) override { m_poller.unwatch(fd); }
     TimePoint now() const override { return m_now; }
     std::vector<Monitor> monitors() const override { return m_monitors; }
     DesktopSettings desktop_settings() const override { return m_settings; }

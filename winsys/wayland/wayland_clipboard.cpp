@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "primary-selection-unstable-v1-client-protocol.h"
+#include "winsys/poller.h"
 #include "winsys/text_codec.h"
 #include "winsys/wayland/wayland_display.h"
 
@@ -133,10 +134,16 @@ WaylandClipboard::WaylandClipboard(WaylandDisplay& display) : m_display(display)
 
 WaylandClipboard::~WaylandClipboard()
 {
-    for (Outgoing& o : m_outgoing)
+    Poller& poller = m_display.poller();
+    poller.set_deadline(this, std::nullopt, {});
+    for (Outgoing& o : m_outgoing) {
+        poller.unwatch(o.fd);
         close(o.fd);
-    for (Incoming& i : m_incoming)
+    }
+    for (Incoming& i : m_incoming) {
+        poller.unwatch(i.fd);
         close(i.fd);
+    }
     destroy_source(Selection::clipboard);
     destroy_source(Selection::primary);
     while (!m_offers.empty())
@@ -267,6 +274,8 @@ void WaylandClipboard::on_send(Selection which, void* source, char const*, int f
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
     m_outgoing.push_back({fd, m_text[i], 0, Clock::now() + patience});
+    m_display.poller().watch(fd, POLLOUT, FdWatch::awaited, [this, fd](short) { writable(fd); });
+    schedule();
 }
 
 void WaylandClipboard::request(Selection which, TopLevelId requestor, size_t max_bytes)
@@ -300,24 +309,33 @@ void WaylandClipboard::request(Selection which, TopLevelId requestor, size_t max
     in.latin1 = std::strcmp(type, "STRING") == 0;
     in.deadline = Clock::now() + patience;
     m_incoming.push_back(std::move(in));
+    int fd = fds[0];
+    m_display.poller().watch(fd, POLLIN, FdWatch::awaited, [this, fd](short) { readable(fd); });
+    schedule();
 }
 
-std::optional<TimePoint> WaylandClipboard::next_deadline() const
+void WaylandClipboard::schedule()
 {
     std::optional<TimePoint> d;
     for (Outgoing const& o : m_outgoing)
-        d = d ? std::min(*d, o.deadline) : o.deadline;
+        d = earliest(d, o.deadline);
     for (Incoming const& i : m_incoming)
-        d = d ? std::min(*d, i.deadline) : i.deadline;
-    return d;
+        d = earliest(d, i.deadline);
+    m_display.poller().set_deadline(this, d, [this] { expire(Clock::now()); });
+}
+
+void WaylandClipboard::stop(int fd)
+{
+    m_display.poller().unwatch(fd);
+    close(fd);
 }
 
 void WaylandClipboard::expire(TimePoint now)
 {
-    m_outgoing.remove_if([now](Outgoing& o) {
+    m_outgoing.remove_if([this, now](Outgoing& o) {
         if (o.deadline > now)
             return false;
-        close(o.fd); // a reader that stopped reading
+        stop(o.fd); // a reader that stopped reading
         return true;
     });
     for (auto it = m_incoming.begin(); it != m_incoming.end();) {
@@ -326,51 +344,42 @@ void WaylandClipboard::expire(TimePoint now)
             continue;
         }
         // An owner that stopped writing: the paste fails, as on X11.
-        close(it->fd);
+        stop(it->fd);
         m_display.push(DisplayEvent::selection_failed(it->requestor, it->which));
         it = m_incoming.erase(it);
     }
+    schedule();
 }
 
-void WaylandClipboard::poll_fds(std::vector<pollfd>& fds) const
+void WaylandClipboard::writable(int fd)
 {
-    for (Outgoing const& o : m_outgoing)
-        fds.push_back({o.fd, POLLOUT, 0});
-    for (Incoming const& i : m_incoming)
-        fds.push_back({i.fd, POLLIN, 0});
+    auto it = std::find_if(m_outgoing.begin(), m_outgoing.end(),
+                           [fd](Outgoing const& o) { return o.fd == fd; });
+    if (it == m_outgoing.end())
+        return;
+    bool done = false;
+    write_some(*it, done);
+    if (done) {
+        stop(it->fd);
+        m_outgoing.erase(it);
+    }
+    schedule();
 }
 
-void WaylandClipboard::ready(std::span<pollfd const> fds)
+void WaylandClipboard::readable(int fd)
 {
-    auto find = [&](int fd) -> short {
-        for (pollfd const& p : fds)
-            if (p.fd == fd)
-                return p.revents;
-        return 0;
-    };
-    for (auto it = m_outgoing.begin(); it != m_outgoing.end();) {
-        bool done = false;
-        if (find(it->fd))
-            write_some(*it, done);
-        if (done) {
-            close(it->fd);
-            it = m_outgoing.erase(it);
-        } else {
-            ++it;
-        }
+    auto it = std::find_if(m_incoming.begin(), m_incoming.end(),
+                           [fd](Incoming const& i) { return i.fd == fd; });
+    if (it == m_incoming.end())
+        return;
+    bool done = false;
+    read_some(*it, done);
+    if (done) {
+        stop(it->fd);
+        deliver(*it);
+        m_incoming.erase(it);
     }
-    for (auto it = m_incoming.begin(); it != m_incoming.end();) {
-        bool done = false;
-        if (find(it->fd))
-            read_some(*it, done);
-        if (done) {
-            close(it->fd);
-            deliver(*it);
-            it = m_incoming.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    schedule();
 }
 
 void WaylandClipboard::write_some(Outgoing& o, bool& done)

@@ -2,7 +2,7 @@
 // protocol, both ways, never blocking. As owner we offer UTF-8 text under
 // its usual names and write it to each reader's pipe as the pipe takes it;
 // as requestor we read the owner's pipe as it fills. Both ends are
-// non-blocking descriptors the event loop sleeps on, and a transfer that
+// non-blocking descriptors on the display's poller, and a transfer that
 // makes no progress for a while is dropped, so that a reader that never
 // reads or an owner that never writes cannot hold us.
 #pragma once
@@ -43,12 +43,6 @@ public:
 
     void set(Selection, std::string utf8);
     void request(Selection, TopLevelId requestor, size_t max_bytes);
-    std::optional<TimePoint> next_deadline() const;
-    void expire(TimePoint now);
-    // The pipes to sleep on, appended; ready() gets the same ones back, in
-    // the same order, with their revents.
-    void poll_fds(std::vector<pollfd>&) const;
-    void ready(std::span<pollfd const>);
 
     // An offer the compositor introduced: its MIME types, as they come.
     struct Offer {
@@ -81,6 +75,13 @@ private:
 
     void destroy_offer(Offer*);
     void destroy_source(Selection);
+    // Each transfer's pipe is watched on the display's poller, and the
+    // poller wakes us when the first one in flight has been silent too long.
+    void schedule();
+    void expire(TimePoint now);
+    void writable(int fd);
+    void readable(int fd);
+    void stop(int fd); // unwatched and closed
     void write_some(Outgoing&, bool& done);
     void read_some(Incoming&, bool& done);
     void deliver(Incoming&);

@@ -208,7 +208,7 @@ bool WaylandDisplay::init(std::string& error)
     if (char const* token = std::getenv("XDG_ACTIVATION_TOKEN"); token && *token)
         m_activation_token = token;
     m_clipboard = std::make_unique<WaylandClipboard>(*this);
-    m_settings = std::make_unique<WaylandSettings>([this] {
+    m_settings = std::make_unique<WaylandSettings>(m_poller, [this] {
         // A new cursor theme or size shows at once where the pointer is.
         if (m_pointer)
             m_pointer->show_cursor();
@@ -574,21 +574,6 @@ void WaylandDisplay::set_selection(Selection which, std::string utf8, std::uint3
 void WaylandDisplay::request_selection(Selection which, TopLevelId requestor, size_t max_bytes)
 {
     m_clipboard->request(which, requestor, max_bytes);
-}
-
-void WaylandDisplay::wake()
-{
-    m_poller.wake();
-}
-
-void WaylandDisplay::watch_fd(int fd, short events, FdWatch why)
-{
-    m_poller.watch(fd, events, why);
-}
-
-void WaylandDisplay::unwatch_fd(int fd)
-{
-    m_poller.unwatch(fd);
 }
 
 std::vector<Monitor> WaylandDisplay::monitors() const

@@ -88,9 +88,7 @@ public:
     void set_selection(Selection, std::string utf8, std::uint32_t timestamp) override;
     void request_selection(Selection, TopLevelId requestor, size_t max_bytes) override;
     Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) override;
-    void wake() override;
-    void watch_fd(int fd, short events, FdWatch) override;
-    void unwatch_fd(int fd) override;
+    Poller& poller() override { return m_poller; }
     TimePoint now() const override { return Clock::now(); }
     std::vector<Monitor> monitors() const override;
     DesktopSettings desktop_settings() const override;
@@ -142,7 +140,9 @@ private:
     WaylandDisplay(wl_display*, std::string name);
     bool init(std::string& error);
     void dispatch_pending();
-    std::optional<TimePoint> own_deadline() const;
+    // Sleeps on the connection and the poller for at most timeout_ms, then
+    // reads and dispatches what came: the poller's result.
+    Poller::Result sleep_and_read(int timeout_ms);
     // Whether a top-level has shown its first paint (once true, stays true).
     bool painted();
 

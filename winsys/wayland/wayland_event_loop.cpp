@@ -1,16 +1,16 @@
 // The event loop: what libwayland has queued is dispatched into DisplayEvents
-// before sleeping, and the sleep is one poll() on the connection (for
-// writing too while the socket is full), the clipboard's pipes, the settings
-// portal's D-Bus connection, the wake-up and the watched file descriptors,
-// until the caller's deadline, a key's next repeat or a clipboard transfer's.
-// Nothing else wakes the process.
+// before sleeping, and the sleep is the poller's (poller.h), on the
+// connection (for writing too while the socket is full) and whatever is
+// registered there (the clipboard's pipes, the settings portal's D-Bus
+// connection, the window system's watches), until the caller's deadline or
+// the poller's own (a key's next repeat, a clipboard transfer's). Nothing
+// else wakes the process.
 #include <poll.h>
 #include <wayland-client.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <vector>
 
 #include "winsys/wayland/wayland_clipboard.h"
 #include "winsys/wayland/wayland_display.h"
@@ -36,17 +36,8 @@ bool WaylandDisplay::flush()
     return true;
 }
 
-std::optional<TimePoint> WaylandDisplay::own_deadline() const
-{
-    std::optional<TimePoint> d = m_clipboard->next_deadline();
-    if (m_keyboard)
-        d = earliest(d, m_keyboard->next_repeat());
-    return d;
-}
-
 Display::Wait WaylandDisplay::wait_event(DisplayEvent& out, std::optional<TimePoint> deadline)
 {
-    std::vector<pollfd> own;
     for (;;) {
         if (!m_pending.empty()) {
             out = std::move(m_pending.front());
@@ -56,59 +47,47 @@ Display::Wait WaylandDisplay::wait_event(DisplayEvent& out, std::optional<TimePo
         dispatch_pending();
         if (!m_pending.empty())
             continue;
-        TimePoint now = Clock::now();
-        if (m_keyboard)
-            m_keyboard->repeat_due(now);
-        m_clipboard->expire(now);
         // The desktop's settings cost the first paint nothing: they are
         // asked for at the first sleep after it.
         if (painted())
             m_settings->start();
-        m_settings->run();
-        if (!m_pending.empty())
-            continue;
-
-        // libwayland's way of reading from a loop of one's own: announce
-        // the read, sleep, then read or cancel.
-        while (wl_display_prepare_read(m_display) != 0)
-            dispatch_pending();
-        if (!m_pending.empty()) {
-            wl_display_cancel_read(m_display);
-            continue;
-        }
-        bool flushed = flush();
+        TimePoint now = Clock::now();
+        if (m_poller.run_due(now))
+            continue; // what ran may have pushed events or sent requests
         bool due = deadline && *deadline <= now;
-        own.clear();
-        own.push_back({wl_display_get_fd(m_display),
-                       static_cast<short>(POLLIN | (flushed ? 0 : POLLOUT)), 0});
-        m_clipboard->poll_fds(own);
-        size_t settings_fds = own.size();
-        m_settings->poll_fds(own);
-        due = due || m_settings->work();
-        int timeout = due ? 0 : poll_timeout(earliest(deadline, own_deadline()));
-        Poller::Result r = m_poller.wait(own, timeout, m_pending);
-        short revents = own[0].revents;
-        if (revents & POLLIN) {
-            if (wl_display_read_events(m_display) < 0)
-                fail_connection();
-        } else {
-            wl_display_cancel_read(m_display);
-            if (revents & (POLLHUP | POLLERR | POLLNVAL))
-                fail_connection();
-        }
-        if (r.interrupted)
+        Poller::Result r =
+            sleep_and_read(due ? 0 : poll_timeout(earliest(deadline, m_poller.next_deadline())));
+        if (r.interrupted || !m_pending.empty())
             continue;
-        std::span<pollfd const> polled(own);
-        m_clipboard->ready(polled.subspan(1, settings_fds - 1));
-        m_settings->ready(polled.subspan(settings_fds));
-        dispatch_pending();
-        if (!m_pending.empty())
-            continue;
-        if (r.woken)
-            return Wait::timeout;
-        if (deadline && *deadline <= Clock::now())
+        if (r.woken || (deadline && *deadline <= Clock::now()))
             return Wait::timeout;
     }
+}
+
+Poller::Result WaylandDisplay::sleep_and_read(int timeout_ms)
+{
+    // libwayland's way of reading from a loop of one's own: announce the
+    // read, sleep, then read or cancel.
+    while (wl_display_prepare_read(m_display) != 0)
+        dispatch_pending();
+    if (!m_pending.empty()) {
+        wl_display_cancel_read(m_display);
+        return {};
+    }
+    bool flushed = flush();
+    pollfd connection{wl_display_get_fd(m_display),
+                      static_cast<short>(POLLIN | (flushed ? 0 : POLLOUT)), 0};
+    Poller::Result r = m_poller.wait({&connection, 1}, timeout_ms, m_pending);
+    if (connection.revents & POLLIN) {
+        if (wl_display_read_events(m_display) < 0)
+            fail_connection();
+    } else {
+        wl_display_cancel_read(m_display);
+        if (connection.revents & (POLLHUP | POLLERR | POLLNVAL))
+            fail_connection();
+    }
+    dispatch_pending();
+    return r;
 }
 
 } // namespace winsys

@@ -14,6 +14,7 @@
 
 #include "winsys/input_locale.h"
 #include "winsys/keysyms.h"
+#include "winsys/poller.h"
 #include "winsys/text_codec.h"
 #include "winsys/wayland/wayland_display.h"
 #include "winsys/wayland/wayland_keymap.h"
@@ -74,6 +75,7 @@ WaylandKeyboard::WaylandKeyboard(WaylandDisplay& display)
 
 WaylandKeyboard::~WaylandKeyboard()
 {
+    m_display.poller().set_deadline(this, std::nullopt, {});
     if (m_compose)
         xkb_compose_state_unref(m_compose);
     if (m_compose_table)
@@ -131,6 +133,7 @@ void WaylandKeyboard::on_leave(wl_surface*)
     m_window = 0;
     m_repeat_key = 0;
     m_next_repeat.reset();
+    schedule_repeat();
     if (m_compose)
         xkb_compose_state_reset(m_compose);
 }
@@ -141,6 +144,7 @@ void WaylandKeyboard::forget(WaylandWindow* w)
         m_window = 0;
         m_repeat_key = 0;
         m_next_repeat.reset();
+        schedule_repeat();
     }
 }
 
@@ -196,6 +200,7 @@ void WaylandKeyboard::on_key(std::uint32_t serial, std::uint32_t time, std::uint
         if (code == m_repeat_key) {
             m_repeat_key = 0;
             m_next_repeat.reset();
+            schedule_repeat();
         }
         xkb_keysym_t sym = xkb_state_key_get_one_sym(m_state, code);
         m_display.push(DisplayEvent::key_up(m_window, virtual_key(code, sym), modifiers(), time));
@@ -210,6 +215,7 @@ void WaylandKeyboard::on_key(std::uint32_t serial, std::uint32_t time, std::uint
         m_repeat_key = 0;
         m_next_repeat.reset();
     }
+    schedule_repeat();
 }
 
 void WaylandKeyboard::press(std::uint32_t code, std::uint32_t time, bool repeat)
@@ -245,15 +251,20 @@ void WaylandKeyboard::press(std::uint32_t code, std::uint32_t time, bool repeat)
                                           typed_text(std::move(text)), modifiers(), repeat, time));
 }
 
-std::optional<TimePoint> WaylandKeyboard::next_repeat() const
+void WaylandKeyboard::schedule_repeat()
 {
-    return m_repeat_key ? m_next_repeat : std::nullopt;
+    m_display.poller().set_deadline(this, m_repeat_key ? m_next_repeat : std::nullopt,
+                                    [this] { repeat_due(Clock::now()); });
 }
 
 void WaylandKeyboard::repeat_due(TimePoint now)
 {
-    if (!m_repeat_key || !m_next_repeat || *m_next_repeat > now || !m_window || !m_state)
+    if (!m_repeat_key || !m_next_repeat || !m_window || !m_state)
         return;
+    if (*m_next_repeat > now) {
+        schedule_repeat(); // not yet: the poller woke a little early
+        return;
+    }
     auto period = std::chrono::microseconds(1000000 / std::max(m_rate, 1));
     // The event's time moves on with the repeats, for the window system's
     // double-click and typing clocks.
@@ -262,6 +273,7 @@ void WaylandKeyboard::repeat_due(TimePoint now)
     press(m_repeat_key, m_repeat_time, true);
     // Late wake-ups do not pile up repeats: the next is a period from now.
     m_next_repeat = now + period;
+    schedule_repeat();
 }
 
 } // namespace winsys

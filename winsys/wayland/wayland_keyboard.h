@@ -35,9 +35,6 @@ public:
     WaylandKeyboard& operator=(WaylandKeyboard const&) = delete;
 
     unsigned modifiers() const;
-    std::optional<TimePoint> next_repeat() const;
-    // Repeats the held key if its time has come.
-    void repeat_due(TimePoint now);
     void forget(WaylandWindow*);
 
     // Protocol callbacks.
@@ -50,6 +47,10 @@ public:
     void on_repeat_info(int rate, int delay);
 
 private:
+    // The held key's next repeat is a deadline on the display's poller.
+    void schedule_repeat();
+    // Repeats the held key if its time has come.
+    void repeat_due(TimePoint now);
     void press(std::uint32_t code, std::uint32_t time, bool repeat);
     unsigned virtual_key(std::uint32_t code, std::uint32_t sym) const;
     void ensure_compose();

@@ -35,6 +35,7 @@ X11Clipboard::X11Clipboard(X11Display& display) : m_display(display), m_dpy(disp
 
 X11Clipboard::~X11Clipboard()
 {
+    m_display.poller().set_deadline(this, std::nullopt, {});
     if (m_window)
         XDestroyWindow(m_dpy, m_window);
 }
@@ -100,6 +101,7 @@ void X11Clipboard::request(Selection which, TopLevelId requestor, size_t max_byt
     in.requestor = requestor;
     in.text = IncomingText(max_bytes);
     ask(in, m_display.atoms().UTF8_STRING);
+    schedule();
 }
 
 void X11Clipboard::ask(Incoming& in, Atom target)
@@ -115,6 +117,17 @@ void X11Clipboard::ask(Incoming& in, Atom target)
 }
 
 void X11Clipboard::handle(XEvent& ev)
+{
+    handle_event(ev);
+    schedule();
+}
+
+void X11Clipboard::schedule()
+{
+    m_display.poller().set_deadline(this, next_deadline(), [this] { expire(Clock::now()); });
+}
+
+void X11Clipboard::handle_event(XEvent& ev)
 {
     switch (ev.type) {
     case SelectionRequest:
@@ -427,6 +440,7 @@ void X11Clipboard::expire(TimePoint now)
             ++it;
         }
     }
+    schedule();
 }
 
 void X11Clipboard::hand_over()

@@ -33,8 +33,6 @@ public:
     void request(Selection, TopLevelId requestor, size_t max_bytes);
     // Selection events, and property and destroy events of transfers.
     void handle(XEvent&);
-    std::optional<TimePoint> next_deadline() const;
-    void expire(TimePoint now);
     // At exit: gives the clipboard's text to a clipboard manager, if one
     // runs, so that it outlives us (the freedesktop SAVE_TARGETS protocol).
     void hand_over();
@@ -68,6 +66,12 @@ private:
     };
 
     ::Window window();
+    void handle_event(XEvent&);
+    // The poller wakes us when the first transfer in flight has been
+    // silent for too long; expire drops the silent ones.
+    void schedule();
+    std::optional<TimePoint> next_deadline() const;
+    void expire(TimePoint now);
     Atom atom_of(Selection) const;
     Atom property_of(Selection) const;
     std::optional<Selection> selection_of(Atom) const;

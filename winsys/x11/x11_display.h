@@ -65,9 +65,7 @@ public:
     void set_selection(Selection, std::string utf8, std::uint32_t timestamp) override;
     void request_selection(Selection, TopLevelId requestor, size_t max_bytes) override;
     Wait wait_event(DisplayEvent&, std::optional<TimePoint> deadline) override;
-    void wake() override;
-    void watch_fd(int fd, short events, FdWatch) override;
-    void unwatch_fd(int fd) override;
+    Poller& poller() override { return m_poller; }
     TimePoint now() const override { return Clock::now(); }
     std::vector<Monitor> monitors() const override;
     DesktopSettings desktop_settings() const override;

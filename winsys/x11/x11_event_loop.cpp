@@ -1,8 +1,8 @@
 // The event loop: everything Xlib has queued is turned into DisplayEvents
-// before sleeping, and the sleep is one poll() on the X connection, the
-// wake-up eventfd and the watched file descriptors, until the caller's
-// deadline (the next timer) or a pending clipboard transfer's. Nothing else
-// wakes the process. Exposures are gathered as they are read
+// before sleeping, and the sleep is the poller's (poller.h), on the X
+// connection and whatever else is registered there, until the caller's
+// deadline (the next timer) or the poller's own (a clipboard transfer's).
+// Nothing else wakes the process. Exposures are gathered as they are read
 // (x11_read_filter.cpp) and put back once per batch, and a batch is bounded, so that a flood of
 // events (another client's doing) still leaves room for painting.
 #include "winsys/x11/x11_xlib.h"
@@ -80,19 +80,19 @@ Display::Wait X11Display::wait_event(DisplayEvent& out, std::optional<TimePoint>
         if (!m_pending.empty())
             continue;
         TimePoint now = Clock::now();
-        m_clipboard->expire(now);
-        if (!m_pending.empty())
+        // What ran may have read events or pushed some: look again.
+        if (m_poller.run_due(now))
             continue;
         // Once the deadline has passed, only what is ready already counts.
         bool due = deadline && *deadline <= now;
         // A standing watch (the session-ending signals) is looked at in the
         // next wait that sleeps: a wait that must not block costs no poll
         // for it, as with nothing watched.
-        if (due && !m_poller.awaiting())
+        if (due && !m_poller.awaiting() && !m_poller.has_work())
             return Wait::timeout;
 
         pollfd connection{ConnectionNumber(m_dpy), POLLIN, 0};
-        int timeout = due ? 0 : poll_timeout(earliest(deadline, m_clipboard->next_deadline()));
+        int timeout = due ? 0 : poll_timeout(earliest(deadline, m_poller.next_deadline()));
         Poller::Result r = m_poller.wait({&connection, 1}, timeout, m_pending);
         if (r.interrupted)
             continue; // EINTR: look again
@@ -120,21 +120,6 @@ void X11Display::put_back_exposures()
             continue;
         push(DisplayEvent::expose(id, m_coordinates.content_to_logical(r)));
     }
-}
-
-void X11Display::wake()
-{
-    m_poller.wake();
-}
-
-void X11Display::watch_fd(int fd, short events, FdWatch why)
-{
-    m_poller.watch(fd, events, why);
-}
-
-void X11Display::unwatch_fd(int fd)
-{
-    m_poller.unwatch(fd);
 }
 
 bool X11Display::wait_for_event(std::function<bool(XEvent const&)> pred,
