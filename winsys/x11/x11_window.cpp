@@ -252,22 +252,22 @@ bool X11Window::read_frame_extents()
     return true;
 }
 
-void X11Window::read_frame_from_server()
+bool X11Window::read_frame_from_server()
 {
     // The frame is the ancestor of our window that is a child of the root;
-    // how far it reaches past our window on each side is its size, whatever
-    // _NET_FRAME_EXTENTS says. Without one, nothing frames the window.
-    // Withdrawn, it is back on the root for now, and keeps the frame it had
-    // for our own moves until it is shown again.
+    // how far it reaches past our window on each side is its size. Without
+    // one, nothing frames the window. Withdrawn, it is back on the root for
+    // now, and keeps the frame it had for our own moves until it is shown
+    // again.
     if (withdrawn())
-        return;
+        return false;
     ::Window root = m_display.root();
     ::Window frame = m_xid;
     for (;;) {
         ::Window root_of, parent = None, *children = nullptr;
         unsigned count = 0;
         if (!XQueryTree(m_dpy, frame, &root_of, &parent, &children, &count))
-            return; // destroyed meanwhile: its DestroyNotify is on its way
+            return false; // destroyed meanwhile: its DestroyNotify is on its way
         if (children)
             XFree(children);
         if (parent == root || parent == None)
@@ -278,19 +278,28 @@ void X11Window::read_frame_from_server()
     int fx = 0, fy = 0, x = 0, y = 0;
     unsigned fw = 0, fh = 0, fb = 0, w = 0, h = 0, b = 0, depth = 0;
     if (!XGetGeometry(m_dpy, frame, &root_of, &fx, &fy, &fw, &fh, &fb, &depth))
-        return;
+        return false;
     Insets e{};
     if (frame != m_xid) {
         // The frame may be gone between two requests, and then says nothing.
         if (!XGetGeometry(m_dpy, m_xid, &root_of, &x, &y, &w, &h, &b, &depth) ||
             !XTranslateCoordinates(m_dpy, m_xid, frame, 0, 0, &x, &y, &child))
-            return;
+            return false;
         int outer_w = static_cast<int>(fw + 2 * fb);
         int outer_h = static_cast<int>(fh + 2 * fb);
         e.left = std::max(static_cast<int>(fb) + x, 0);
         e.top = std::max(static_cast<int>(fb) + y, 0);
         e.right = std::max(outer_w - e.left - static_cast<int>(w), 0);
         e.bottom = std::max(outer_h - e.top - static_cast<int>(h), 0);
+        // Between the window manager's resizing of its frame and of our
+        // window the two disagree for a moment, and another client may have
+        // written anything: the frame is taken only when the server's
+        // geometry and the manager's word agree (or the manager says none).
+        std::optional<Insets> said = frame_extents_of(
+            X11Property::read(m_dpy, m_xid, m_display.atoms().NET_FRAME_EXTENTS, 16),
+            DisplayWidth(m_dpy, m_display.screen()), DisplayHeight(m_dpy, m_display.screen()));
+        if (said && *said != e)
+            return false;
         m_display.wm().last_extents = e;
     }
     m_extents = e;
@@ -299,6 +308,28 @@ void X11Window::read_frame_from_server()
     int top = fy + e.top;
     m_content = {left, top, left + m_content.width(), top + m_content.height()};
     report();
+    if (m_placing) {
+        m_placing = false;
+        finish_placement();
+    }
+    return true;
+}
+
+void X11Window::finish_placement()
+{
+    // The window was sized from the frame extents known before it was
+    // mapped: another client's, or the window manager's first estimate,
+    // may differ from the frame it made. Once the server shows that frame,
+    // the outer size asked for is asked once more with it; the place is the
+    // window manager's, and nothing after this moves or resizes the window.
+    if (!m_geometry_ours || m_maximized || m_iconic)
+        return;
+    IRect c = content_for(m_wanted);
+    if (c.width() == m_content.width() && c.height() == m_content.height())
+        return;
+    remember_asked(c);
+    XResizeWindow(m_dpy, m_xid, static_cast<unsigned>(c.width()),
+                  static_cast<unsigned>(c.height()));
 }
 
 void X11Window::remember_asked(IRect const& c)
@@ -465,6 +496,9 @@ void X11Window::on_map(bool mapped)
 {
     m_viewable = mapped;
     if (mapped) {
+        // The first mapping ends the placement once the frame is known.
+        if (!m_placed)
+            m_placing = true;
         m_placed = true;
         read_frame_from_server();
     }

@@ -71,7 +71,12 @@ private:
     void request_frame_extents();
     bool read_frame_extents();
     // The frame's size and our place in it as the server has them, reported.
-    void read_frame_from_server();
+    // The frame as the server shows it, taken when the window manager's
+    // _NET_FRAME_EXTENTS agrees; whether it was.
+    bool read_frame_from_server();
+    // The first time the frame is known after the first map: the size asked
+    // for, with that frame.
+    void finish_placement();
     void read_wm_state();
     bool viewable_now() const; // the server's map state, a round trip
     void on_moved_in_frame();
@@ -117,8 +122,9 @@ private:
     bool m_mapped = false;   // we asked for it to be shown (not withdrawn)
     bool m_viewable = false; // MapNotify seen
     bool m_shown_once = false;
-    bool m_placed = false; // mapped once: the window manager owns the frame's place and size
-    bool m_iconic = false; // WM_STATE says IconicState, and the server agrees
+    bool m_placed = false;  // mapped once: the window manager owns the frame's place and size
+    bool m_placing = false; // mapped, and the frame it got not yet known
+    bool m_iconic = false;  // WM_STATE says IconicState, and the server agrees
     bool m_wm_says_iconic = false; // WM_STATE, which anyone can write
     bool m_maximized = false;      // _NET_WM_STATE says maximised both ways
     WindowState m_asked = WindowState::normal;
