@@ -295,66 +295,41 @@ void key(DisplayEvent const& e)
     post(target, msg, e.key, lp);
 }
 
-} // namespace
-
-void handle_display_event(DisplayEvent const& e)
+// What the input method commits goes to the focus window. A window that
+// takes a commit whole (the edit box) can cut it between clusters; others
+// get one WM_CHAR per code point.
+void commit_text(DisplayEvent const& e)
 {
     State& s = state();
-    if (e.timestamp)
-        s.last_timestamp = e.timestamp;
-    if (e.kind == EventKind::display_lost) {
-        s.display_gone = true;
+    Window* w = find(s.focus);
+    if (!w)
         return;
-    }
-    if (e.kind == EventKind::fd_ready) {
-        handle_fd_ready(e);
-        return;
-    }
-    switch (e.kind) {
-    case EventKind::mouse_down:
-    case EventKind::mouse_up:
-    case EventKind::mouse_move:
-    case EventKind::wheel:
-    case EventKind::key_down:
-    case EventKind::key_up:
-        s.modifiers = e.modifiers;
-        break;
-    default:
-        break;
-    }
-    if (e.kind == EventKind::selection_data) {
-        selection_arrived(e.selection, e.ok, e.text);
-        return;
-    }
-    if (e.kind == EventKind::selection_lost) {
-        forget_selection(e.selection);
-        return;
-    }
-    if (e.kind == EventKind::text_input) {
-        if (Window* w = find(s.focus)) {
-            caret_input_happened();
-            // A window that takes a commit whole (the edit box) can cut it
-            // between clusters; others get one WM_CHAR per code point.
-            if (!deliver(w, WM_TEXTCOMMIT, 0, reinterpret_cast<LPARAM>(&e.text)))
-                post_chars(s.focus, e.text, WM_CHAR, 1);
-        }
-        return;
-    }
-    if (e.kind == EventKind::preedit) {
-        s.preedit = e.text;
-        if (Window* w = find(s.focus))
-            deliver(w, WM_IME_COMPOSITION, static_cast<WPARAM>(e.preedit_caret),
-                    reinterpret_cast<LPARAM>(&s.preedit));
-        return;
-    }
-    if (e.kind == EventKind::settings_changed) {
-        follow_desktop_settings();
-        return;
-    }
-    if (e.kind == EventKind::monitors_changed) {
-        monitors_changed();
-        return;
-    }
+    caret_input_happened();
+    if (!deliver(w, WM_TEXTCOMMIT, 0, reinterpret_cast<LPARAM>(&e.text)))
+        post_chars(s.focus, e.text, WM_CHAR, 1);
+}
+
+// The text being composed is kept (the message points to it) and shown by
+// the focus window.
+void show_preedit(DisplayEvent const& e)
+{
+    State& s = state();
+    s.preedit = e.text;
+    if (Window* w = find(s.focus))
+        deliver(w, WM_IME_COMPOSITION, static_cast<WPARAM>(e.preedit_caret),
+                reinterpret_cast<LPARAM>(&s.preedit));
+}
+
+void invalidate_exposed(Window* top, DisplayEvent const& e)
+{
+    invalidate_surface_rect(top,
+                            {e.content.left, e.content.top, e.content.right, e.content.bottom});
+}
+
+// A fact about one top-level, for its window; a top-level we no longer know
+// hears nothing.
+void to_top_level(DisplayEvent const& e)
+{
     Window* top = top_level(e.window);
     if (!top)
         return;
@@ -363,8 +338,7 @@ void handle_display_event(DisplayEvent const& e)
         configure(top, e);
         break;
     case EventKind::expose:
-        invalidate_surface_rect(top,
-                                {e.content.left, e.content.top, e.content.right, e.content.bottom});
+        invalidate_exposed(top, e);
         break;
     case EventKind::close_request:
         post(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -388,22 +362,70 @@ void handle_display_event(DisplayEvent const& e)
         mouse(top, e);
         break;
     case EventKind::mouse_leave:
-        s.hover = nullptr;
+        state().hover = nullptr;
         break;
     case EventKind::key_down:
     case EventKind::key_up:
         key(e);
         break;
-    // Handled above: they concern no one top-level. No default, so that the
-    // compiler names a kind that nothing handles.
-    case EventKind::text_input:
-    case EventKind::preedit:
-    case EventKind::selection_data:
-    case EventKind::selection_lost:
+    default:
+        break; // handle_display_event sends only the kinds above
+    }
+}
+
+} // namespace
+
+void handle_display_event(DisplayEvent const& e)
+{
+    State& s = state();
+    if (e.timestamp)
+        s.last_timestamp = e.timestamp;
+    // No default, so that the compiler names a kind that nothing handles.
+    switch (e.kind) {
+    // Facts that concern no one top-level.
     case EventKind::display_lost:
+        s.display_gone = true;
+        break;
     case EventKind::fd_ready:
+        handle_fd_ready(e);
+        break;
+    case EventKind::selection_data:
+        selection_arrived(e.selection, e.ok, e.text);
+        break;
+    case EventKind::selection_lost:
+        forget_selection(e.selection);
+        break;
+    case EventKind::text_input:
+        commit_text(e);
+        break;
+    case EventKind::preedit:
+        show_preedit(e);
+        break;
     case EventKind::settings_changed:
+        follow_desktop_settings();
+        break;
     case EventKind::monitors_changed:
+        monitors_changed();
+        break;
+    // Input: the modifiers held are recorded first, even for a top-level we
+    // no longer know.
+    case EventKind::mouse_down:
+    case EventKind::mouse_up:
+    case EventKind::mouse_move:
+    case EventKind::wheel:
+    case EventKind::key_down:
+    case EventKind::key_up:
+        s.modifiers = e.modifiers;
+        to_top_level(e);
+        break;
+    case EventKind::configure:
+    case EventKind::expose:
+    case EventKind::close_request:
+    case EventKind::destroyed:
+    case EventKind::activate:
+    case EventKind::deactivate:
+    case EventKind::mouse_leave:
+        to_top_level(e);
         break;
     }
 }
