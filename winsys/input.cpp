@@ -123,94 +123,144 @@ WPARAM button_flag(int button)
     return button == 1 ? MK_LBUTTON : button == 2 ? MK_MBUTTON : button == 3 ? MK_RBUTTON : 0;
 }
 
+// Activate before the click lands, so that a click into an edit box of an
+// inactive window leaves the focus in the edit box. Null when the top-level
+// did not survive its activation.
+Window* activate_for_click(Window* top)
+{
+    if (state().active == top->handle || (top->style & WS_POPUP))
+        return top;
+    HWND hwnd = top->handle;
+    activate(top, WA_CLICKACTIVE);
+    return find(hwnd);
+}
+
+// Who gets the mouse at p (top's surface coordinates): the capture, else
+// the window under the pointer. Null on the client edge.
+Window* mouse_target(Window* top, POINT p)
+{
+    if (Window* captured = find(state().capture))
+        return captured;
+    if (!client_rect_on_surface(top).contains(p))
+        return nullptr;
+    Window* under = hit_test(top, p);
+    return under ? under : top;
+}
+
+// p (top's surface coordinates) in target's client coordinates.
+POINT client_point(Window* top, Window* target, POINT p)
+{
+    POINT o = client_origin_on_surface(target);
+    if (Window* other = top_level_of(target); other != top) {
+        // Captured by a window of another top-level (a popup and its owner).
+        o.x += other->content.left - top->content.left;
+        o.y += other->content.top - top->content.top;
+    }
+    return {p.x - o.x, p.y - o.y};
+}
+
+// Which buttons are held after e, and with them the modifiers: the key state
+// that every mouse message carries.
+WPARAM hold_buttons(DisplayEvent const& e)
+{
+    State& s = state();
+    if (e.kind == EventKind::mouse_down)
+        s.buttons |= button_flag(e.button);
+    else if (e.kind == EventKind::mouse_up)
+        s.buttons &= ~button_flag(e.button);
+    return s.buttons | ((e.modifiers & mod_shift) ? MK_SHIFT : 0) |
+           ((e.modifiers & mod_control) ? MK_CONTROL : 0);
+}
+
+LPARAM point_param(POINT p)
+{
+    return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+}
+
+void pointer_moved(Window* target, WPARAM keys, POINT at)
+{
+    State& s = state();
+    if (!s.capture) {
+        s.hover = target->handle;
+        deliver(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target->handle),
+                MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    }
+    post(target->handle, WM_MOUSEMOVE, keys, point_param(at));
+}
+
+// A press becomes the DBLCLK message when it follows a press of the same
+// button on the same window, near enough and soon enough, and the window's
+// class asks for double clicks; the press after it starts over.
+UINT click_message(Window* target, UINT down, POINT at, std::uint32_t now)
+{
+    State& s = state();
+    bool same_place = std::abs(at.x - s.last_click_pos.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                      std::abs(at.y - s.last_click_pos.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    if ((target->cls->wc.style & CS_DBLCLKS) && s.last_click_hwnd == target->handle &&
+        s.last_click_message == down && same_place &&
+        now - s.last_click_time <= static_cast<std::uint32_t>(double_click_time().count())) {
+        s.last_click_hwnd = nullptr;
+        return down + 2; // the DBLCLK message follows DOWN and UP
+    }
+    s.last_click_hwnd = target->handle;
+    s.last_click_message = down;
+    s.last_click_time = now;
+    s.last_click_pos = at;
+    return down;
+}
+
+void button_pressed(Window* target, DisplayEvent const& e, WPARAM keys, POINT at)
+{
+    UINT msg = button_message(e.button, true);
+    if (!msg)
+        return;
+    caret_input_happened();
+    post(target->handle, click_message(target, msg, at, e.timestamp), keys, point_param(at));
+}
+
+void button_released(Window* target, DisplayEvent const& e, WPARAM keys, POINT at)
+{
+    if (UINT msg = button_message(e.button, false))
+        post(target->handle, msg, keys, point_param(at));
+}
+
+// The delta is a signed word; the point is on the screen, as the message may
+// travel up to windows with other client origins.
+void wheel_turned(Window* target, DisplayEvent const& e, WPARAM keys)
+{
+    auto delta = static_cast<short>(std::clamp(e.wheel_delta, -32768, 32767));
+    post(target->handle, WM_MOUSEWHEEL,
+         MAKEWPARAM(static_cast<WORD>(keys), static_cast<WORD>(delta)),
+         point_param(state().pointer));
+}
+
 void mouse(Window* top, DisplayEvent const& e)
 {
     State& s = state();
     POINT p{e.x, e.y};
     s.pointer = {top->content.left + e.x, top->content.top + e.y};
-    if (e.kind == EventKind::mouse_down && s.active != top->handle && !(top->style & WS_POPUP)) {
-        // Activate before the click lands, so that a click into an edit box
-        // of an inactive window leaves the focus in the edit box.
-        HWND hwnd = top->handle;
-        activate(top, WA_CLICKACTIVE);
-        if (!(top = find(hwnd)))
-            return;
-    }
-    Window* target = find(s.capture);
+    if (e.kind == EventKind::mouse_down && !(top = activate_for_click(top)))
+        return;
+    Window* target = mouse_target(top, p);
     if (!target) {
-        if (!client_rect_on_surface(top).contains(p)) {
-            s.hover = nullptr;
-            return; // the client edge: nothing to do there
-        }
-        target = hit_test(top, p);
-        if (!target)
-            target = top;
+        s.hover = nullptr;
+        return; // the client edge: nothing to do there
     }
-    POINT o = client_origin_on_surface(target);
-    if (top_level_of(target) != top) {
-        // Captured by a window of another top-level (a popup and its owner).
-        Window* other = top_level_of(target);
-        o.x += other->content.left - top->content.left;
-        o.y += other->content.top - top->content.top;
-    }
-    int x = p.x - o.x;
-    int y = p.y - o.y;
-    LPARAM lp = MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
-    if (e.kind == EventKind::mouse_down)
-        s.buttons |= button_flag(e.button);
-    else if (e.kind == EventKind::mouse_up)
-        s.buttons &= ~button_flag(e.button);
-    WPARAM keys = s.buttons | ((e.modifiers & mod_shift) ? MK_SHIFT : 0) |
-                  ((e.modifiers & mod_control) ? MK_CONTROL : 0);
-
+    POINT at = client_point(top, target, p);
+    WPARAM keys = hold_buttons(e);
     switch (e.kind) {
     case EventKind::mouse_move:
-        if (!s.capture) {
-            s.hover = target->handle;
-            deliver(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target->handle),
-                    MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-        }
-        post(target->handle, WM_MOUSEMOVE, keys, lp);
+        pointer_moved(target, keys, at);
         break;
-    case EventKind::mouse_down: {
-        UINT msg = button_message(e.button, true);
-        if (!msg)
-            return;
-        caret_input_happened();
-        std::uint32_t now = e.timestamp;
-        bool same_place =
-            std::abs(x - s.last_click_pos.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-            std::abs(y - s.last_click_pos.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
-        if ((target->cls->wc.style & CS_DBLCLKS) && s.last_click_hwnd == target->handle &&
-            s.last_click_message == msg && same_place &&
-            now - s.last_click_time <= static_cast<std::uint32_t>(double_click_time().count())) {
-            msg += 2; // the DBLCLK message follows DOWN and UP
-            s.last_click_hwnd = nullptr;
-        } else {
-            s.last_click_hwnd = target->handle;
-            s.last_click_message = msg;
-            s.last_click_time = now;
-            s.last_click_pos = {x, y};
-        }
-        post(target->handle, msg, keys, lp);
+    case EventKind::mouse_down:
+        button_pressed(target, e, keys, at);
         break;
-    }
-    case EventKind::mouse_up: {
-        UINT msg = button_message(e.button, false);
-        if (!msg)
-            return;
-        post(target->handle, msg, keys, lp);
+    case EventKind::mouse_up:
+        button_released(target, e, keys, at);
         break;
-    }
-    case EventKind::wheel: {
-        // The delta is a signed word; the point is on the screen, as the
-        // message may travel up to windows with other client origins.
-        auto delta = static_cast<short>(std::clamp(e.wheel_delta, -32768, 32767));
-        post(target->handle, WM_MOUSEWHEEL,
-             MAKEWPARAM(static_cast<WORD>(keys), static_cast<WORD>(delta)),
-             MAKELPARAM(static_cast<WORD>(s.pointer.x), static_cast<WORD>(s.pointer.y)));
+    case EventKind::wheel:
+        wheel_turned(target, e, keys);
         break;
-    }
     default:
         break;
     }
@@ -249,66 +299,41 @@ void key(DisplayEvent const& e)
     post(target, msg, e.key, lp);
 }
 
-} // namespace
-
-void handle_display_event(DisplayEvent const& e)
+// What the input method commits goes to the focus window. A window that
+// takes a commit whole (the edit box) can cut it between clusters; others
+// get one WM_CHAR per code point.
+void commit_text(DisplayEvent const& e)
 {
     State& s = state();
-    if (e.timestamp)
-        s.last_timestamp = e.timestamp;
-    if (e.kind == EventKind::display_lost) {
-        s.display_gone = true;
+    Window* w = find(s.focus);
+    if (!w)
         return;
-    }
-    if (e.kind == EventKind::fd_ready) {
-        handle_fd_ready(e);
-        return;
-    }
-    switch (e.kind) {
-    case EventKind::mouse_down:
-    case EventKind::mouse_up:
-    case EventKind::mouse_move:
-    case EventKind::wheel:
-    case EventKind::key_down:
-    case EventKind::key_up:
-        s.modifiers = e.modifiers;
-        break;
-    default:
-        break;
-    }
-    if (e.kind == EventKind::selection_data) {
-        selection_arrived(e.selection, e.ok, e.text);
-        return;
-    }
-    if (e.kind == EventKind::selection_lost) {
-        forget_selection(e.selection);
-        return;
-    }
-    if (e.kind == EventKind::text_input) {
-        if (Window* w = find(s.focus)) {
-            caret_input_happened();
-            // A window that takes a commit whole (the edit box) can cut it
-            // between clusters; others get one WM_CHAR per code point.
-            if (!deliver(w, WM_TEXTCOMMIT, 0, reinterpret_cast<LPARAM>(&e.text)))
-                post_chars(s.focus, e.text, WM_CHAR, 1);
-        }
-        return;
-    }
-    if (e.kind == EventKind::preedit) {
-        s.preedit = e.text;
-        if (Window* w = find(s.focus))
-            deliver(w, WM_IME_COMPOSITION, static_cast<WPARAM>(e.preedit_caret),
-                    reinterpret_cast<LPARAM>(&s.preedit));
-        return;
-    }
-    if (e.kind == EventKind::settings_changed) {
-        follow_desktop_settings();
-        return;
-    }
-    if (e.kind == EventKind::monitors_changed) {
-        monitors_changed();
-        return;
-    }
+    caret_input_happened();
+    if (!deliver(w, WM_TEXTCOMMIT, 0, reinterpret_cast<LPARAM>(&e.text)))
+        post_chars(s.focus, e.text, WM_CHAR, 1);
+}
+
+// The text being composed is kept (the message points to it) and shown by
+// the focus window.
+void show_preedit(DisplayEvent const& e)
+{
+    State& s = state();
+    s.preedit = e.text;
+    if (Window* w = find(s.focus))
+        deliver(w, WM_IME_COMPOSITION, static_cast<WPARAM>(e.preedit_caret),
+                reinterpret_cast<LPARAM>(&s.preedit));
+}
+
+void invalidate_exposed(Window* top, DisplayEvent const& e)
+{
+    invalidate_surface_rect(top,
+                            {e.content.left, e.content.top, e.content.right, e.content.bottom});
+}
+
+// A fact about one top-level, for its window; a top-level we no longer know
+// hears nothing.
+void to_top_level(DisplayEvent const& e)
+{
     Window* top = top_level(e.window);
     if (!top)
         return;
@@ -317,8 +342,7 @@ void handle_display_event(DisplayEvent const& e)
         configure(top, e);
         break;
     case EventKind::expose:
-        invalidate_surface_rect(top,
-                                {e.content.left, e.content.top, e.content.right, e.content.bottom});
+        invalidate_exposed(top, e);
         break;
     case EventKind::close_request:
         post(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -342,22 +366,70 @@ void handle_display_event(DisplayEvent const& e)
         mouse(top, e);
         break;
     case EventKind::mouse_leave:
-        s.hover = nullptr;
+        state().hover = nullptr;
         break;
     case EventKind::key_down:
     case EventKind::key_up:
         key(e);
         break;
-    // Handled above: they concern no one top-level. No default, so that the
-    // compiler names a kind that nothing handles.
-    case EventKind::text_input:
-    case EventKind::preedit:
-    case EventKind::selection_data:
-    case EventKind::selection_lost:
+    default:
+        break; // handle_display_event sends only the kinds above
+    }
+}
+
+} // namespace
+
+void handle_display_event(DisplayEvent const& e)
+{
+    State& s = state();
+    if (e.timestamp)
+        s.last_timestamp = e.timestamp;
+    // No default, so that the compiler names a kind that nothing handles.
+    switch (e.kind) {
+    // Facts that concern no one top-level.
     case EventKind::display_lost:
+        s.display_gone = true;
+        break;
     case EventKind::fd_ready:
+        handle_fd_ready(e);
+        break;
+    case EventKind::selection_data:
+        selection_arrived(e.selection, e.ok, e.text);
+        break;
+    case EventKind::selection_lost:
+        forget_selection(e.selection);
+        break;
+    case EventKind::text_input:
+        commit_text(e);
+        break;
+    case EventKind::preedit:
+        show_preedit(e);
+        break;
     case EventKind::settings_changed:
+        follow_desktop_settings();
+        break;
     case EventKind::monitors_changed:
+        monitors_changed();
+        break;
+    // Input: the modifiers held are recorded first, even for a top-level we
+    // no longer know.
+    case EventKind::mouse_down:
+    case EventKind::mouse_up:
+    case EventKind::mouse_move:
+    case EventKind::wheel:
+    case EventKind::key_down:
+    case EventKind::key_up:
+        s.modifiers = e.modifiers;
+        to_top_level(e);
+        break;
+    case EventKind::configure:
+    case EventKind::expose:
+    case EventKind::close_request:
+    case EventKind::destroyed:
+    case EventKind::activate:
+    case EventKind::deactivate:
+    case EventKind::mouse_leave:
+        to_top_level(e);
         break;
     }
 }

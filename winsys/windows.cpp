@@ -162,24 +162,20 @@ int GetClassName(HWND hwnd, char* buffer, int size)
     return n;
 }
 
-HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_name, DWORD style,
-                    int x, int y, int width, int height, HWND parent, HMENU menu_or_id,
-                    HINSTANCE instance, void* param)
+// Creation fails on purpose at the nth window when a test asks for it
+// (fail_window_creation), to show that callers survive a refusal.
+static bool creation_fails_on_purpose()
 {
     State& s = state();
-    if (!s.display || s.display_gone || !class_name)
-        return nullptr;
-    auto cls = s.classes.find(class_name);
-    if (cls == s.classes.end())
-        return nullptr;
-    bool child = style & WS_CHILD;
-    Window* parent_window = find(parent);
-    if (child && !parent_window)
-        return nullptr;
     ++s.creations;
-    if (s.fail_creation_at && s.creations == s.fail_creation_at)
-        return nullptr;
+    return s.fail_creation_at && s.creations == s.fail_creation_at;
+}
 
+// Where a new window goes: a top-level without a place or size gets the
+// window system's, and everything is clamped to signed 16 bits, as messages
+// carry coordinates and sizes in words.
+static RECT initial_rect(bool child, int x, int y, int width, int height)
+{
     if (!child && x == CW_USEDEFAULT) {
         // The window system picks the place, cascading like a window manager.
         x = y = 40;
@@ -192,65 +188,108 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_n
     height = std::clamp(height, 0, 32767);
     x = std::clamp(x, -32767, 32767);
     y = std::clamp(y, -32767, 32767);
+    return {x, y, x + width, y + height};
+}
+
+// The window's record, from what its creation asks, in the handle table; it
+// is not visible until it is shown.
+static Window* add_window(WindowClass& cls, CREATESTRUCT const& cs)
+{
+    State& s = state();
+    auto style = static_cast<DWORD>(cs.style);
+    bool child = style & WS_CHILD;
     auto owned = std::make_unique<Window>();
     Window* w = owned.get();
     w->handle = reinterpret_cast<HWND>(s.next_handle++);
-    w->cls = &cls->second;
-    w->proc = cls->second.wc.lpfnWndProc;
+    w->cls = &cls;
+    w->proc = cls.wc.lpfnWndProc;
     w->style = style & ~WS_VISIBLE;
-    w->ex_style = ex_style;
-    w->text = window_name ? window_name : "";
-    w->parent = child ? parent : nullptr;
-    w->id = child ? static_cast<int>(reinterpret_cast<std::uintptr_t>(menu_or_id)) : 0;
-    w->rect = {x, y, x + width, y + height};
+    w->ex_style = cs.dwExStyle;
+    w->text = cs.lpszName ? cs.lpszName : "";
+    w->parent = child ? cs.hwndParent : nullptr;
+    w->id = child ? static_cast<int>(reinterpret_cast<std::uintptr_t>(cs.hMenu)) : 0;
+    w->rect = {cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy};
     if (!child && (style & WS_POPUP))
         w->rect = keep_on_screen(w->rect);
-    HWND hwnd = w->handle;
-    s.windows.emplace(hwnd, std::move(owned));
+    s.windows.emplace(w->handle, std::move(owned));
+    return w;
+}
 
-    if (!child) {
-        TopLevelSpec request;
-        request.outer = {w->rect.left, w->rect.top, w->rect.right, w->rect.bottom};
-        request.title = w->text;
-        request.app_name = program_name();
-        request.app_class = program_class();
-        request.popup = style & WS_POPUP;
-        if (Window* owner = top_level_of(parent_window)) {
-            request.owner = owner->top;
-            w->scale = owner->scale;
-        }
-        w->top = s.display->create_top_level(request);
-        if (!w->top) {
-            s.windows.erase(hwnd);
-            return nullptr;
-        }
-        // Until the display says otherwise, the content is the whole rectangle.
-        w->content = w->rect;
-        w->invalid = cairo_region_create();
-        s.top_levels[w->top] = hwnd;
-    } else {
-        parent_window->children.push_back(hwnd);
+// Asks the display for the top-level behind w, owned by the top-level of
+// owner if there is one. On refusal w is dropped and false returned.
+static bool open_top_level(Window* w, Window* owner_window)
+{
+    State& s = state();
+    TopLevelSpec request;
+    request.outer = {w->rect.left, w->rect.top, w->rect.right, w->rect.bottom};
+    request.title = w->text;
+    request.app_name = program_name();
+    request.app_class = program_class();
+    request.popup = w->style & WS_POPUP;
+    if (Window* owner = top_level_of(owner_window)) {
+        request.owner = owner->top;
+        w->scale = owner->scale;
     }
+    w->top = s.display->create_top_level(request);
+    if (!w->top) {
+        s.windows.erase(w->handle);
+        return false;
+    }
+    // Until the display says otherwise, the content is the whole rectangle.
+    w->content = w->rect;
+    w->invalid = cairo_region_create();
+    s.top_levels[w->top] = w->handle;
+    return true;
+}
 
+// WM_NCCREATE and WM_CREATE, either of which may refuse the window (it is
+// then destroyed) or destroy it itself. False when the window is gone.
+static bool send_create_messages(HWND hwnd, CREATESTRUCT& cs)
+{
+    if (!SendMessage(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
+        SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        DestroyWindow(hwnd);
+        return false;
+    }
+    return find(hwnd) != nullptr;
+}
+
+HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_name, DWORD style,
+                    int x, int y, int width, int height, HWND parent, HMENU menu_or_id,
+                    HINSTANCE instance, void* param)
+{
+    State& s = state();
+    if (!s.display || s.display_gone || !class_name)
+        return nullptr;
+    auto cls = s.classes.find(class_name);
+    if (cls == s.classes.end())
+        return nullptr;
+    bool child = style & WS_CHILD;
+    Window* parent_window = find(parent);
+    if ((child && !parent_window) || creation_fails_on_purpose())
+        return nullptr;
+
+    RECT r = initial_rect(child, x, y, width, height);
     CREATESTRUCT cs;
     cs.lpCreateParams = param;
     cs.hInstance = instance;
     cs.hMenu = menu_or_id;
     cs.hwndParent = parent;
-    cs.cx = width;
-    cs.cy = height;
-    cs.x = x;
-    cs.y = y;
+    cs.cx = r.width();
+    cs.cy = r.height();
+    cs.x = r.left;
+    cs.y = r.top;
     cs.style = static_cast<LONG>(style);
     cs.lpszName = window_name;
     cs.lpszClass = class_name;
     cs.dwExStyle = ex_style;
-    if (!SendMessage(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
-        SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
-        DestroyWindow(hwnd);
+    Window* w = add_window(cls->second, cs);
+    HWND hwnd = w->handle;
+    if (child)
+        parent_window->children.push_back(hwnd);
+    else if (!open_top_level(w, parent_window))
         return nullptr;
-    }
-    if (!find(hwnd))
+    if (!send_create_messages(hwnd, cs))
         return nullptr;
     if (style & WS_VISIBLE)
         ShowWindow(hwnd, SW_SHOW);

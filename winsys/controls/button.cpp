@@ -65,6 +65,87 @@ bool inside(HWND hwnd, LPARAM lp)
     return r.contains({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
 }
 
+void on_button_down(HWND hwnd, ButtonState& b)
+{
+    SetFocus(hwnd);
+    SetCapture(hwnd);
+    b.tracking = true;
+    set_pressed(hwnd, b, true);
+}
+
+// While the mouse holds the button, it looks pressed only with the pointer
+// inside.
+void on_mouse_move(HWND hwnd, ButtonState& b, LPARAM lp)
+{
+    if (b.tracking)
+        set_pressed(hwnd, b, inside(hwnd, lp));
+}
+
+// Released inside, a click; outside, nothing. Space held still shows it
+// pressed.
+void on_button_up(HWND hwnd, ButtonState& b, LPARAM lp)
+{
+    if (!b.tracking)
+        return;
+    bool click = inside(hwnd, lp);
+    b.tracking = false;
+    set_pressed(hwnd, b, b.space);
+    ReleaseCapture();
+    if (click)
+        notify_parent(hwnd, BN_CLICKED);
+}
+
+// Another window took the capture (or it was released) mid-press: the press
+// is cancelled without a click. Our own SetCapture does not count.
+void on_capture_changed(HWND hwnd, ButtonState& b, LPARAM lp)
+{
+    if (b.tracking && reinterpret_cast<HWND>(lp) != hwnd) {
+        b.tracking = false;
+        set_pressed(hwnd, b, b.space);
+    }
+}
+
+// Space presses the button; its auto-repeat (bit 30: the key was already
+// down) and Space during a mouse press do nothing.
+void on_key_down(HWND hwnd, ButtonState& b, WPARAM key, LPARAM lp)
+{
+    if (key == VK_SPACE && !(lp & (LPARAM(1) << 30)) && !b.tracking) {
+        b.space = true;
+        set_pressed(hwnd, b, true);
+    }
+}
+
+void on_key_up(HWND hwnd, ButtonState& b, WPARAM key)
+{
+    if (key == VK_SPACE && b.space) {
+        b.space = false;
+        set_pressed(hwnd, b, false);
+        notify_parent(hwnd, BN_CLICKED);
+    }
+}
+
+void on_set_focus(HWND hwnd, ButtonState& b)
+{
+    b.focused = true;
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+// Losing the focus cancels a press by Space, without a click.
+void on_kill_focus(HWND hwnd, ButtonState& b)
+{
+    b.focused = false;
+    if (b.space) {
+        b.space = false;
+        set_pressed(hwnd, b, b.tracking);
+    }
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+LRESULT button_state_bits(ButtonState const& b)
+{
+    return (b.pressed ? BST_PUSHED : 0) | (b.focused ? BST_FOCUS : 0);
+}
+
 } // namespace
 
 LRESULT button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
@@ -86,64 +167,37 @@ LRESULT button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-        SetFocus(hwnd);
-        SetCapture(hwnd);
-        b.tracking = true;
-        set_pressed(hwnd, b, true);
+        on_button_down(hwnd, b);
         return 0;
     case WM_MOUSEMOVE:
-        if (b.tracking)
-            set_pressed(hwnd, b, inside(hwnd, lp));
+        on_mouse_move(hwnd, b, lp);
         return 0;
     case WM_LBUTTONUP:
-        if (b.tracking) {
-            bool click = inside(hwnd, lp);
-            b.tracking = false;
-            set_pressed(hwnd, b, b.space);
-            ReleaseCapture();
-            if (click)
-                notify_parent(hwnd, BN_CLICKED);
-        }
+        on_button_up(hwnd, b, lp);
         return 0;
     case WM_CAPTURECHANGED:
-        if (b.tracking && reinterpret_cast<HWND>(lp) != hwnd) {
-            b.tracking = false;
-            set_pressed(hwnd, b, b.space);
-        }
+        on_capture_changed(hwnd, b, lp);
         return 0;
     case WM_KEYDOWN:
-        if (wp == VK_SPACE && !(lp & (LPARAM(1) << 30)) && !b.tracking) {
-            b.space = true;
-            set_pressed(hwnd, b, true);
-        }
+        on_key_down(hwnd, b, wp, lp);
         return 0;
     case WM_KEYUP:
-        if (wp == VK_SPACE && b.space) {
-            b.space = false;
-            set_pressed(hwnd, b, false);
-            notify_parent(hwnd, BN_CLICKED);
-        }
+        on_key_up(hwnd, b, wp);
         return 0;
     case WM_SETFOCUS:
-        b.focused = true;
-        InvalidateRect(hwnd, nullptr, FALSE);
+        on_set_focus(hwnd, b);
         return 0;
     case WM_KILLFOCUS:
-        b.focused = false;
-        if (b.space) {
-            b.space = false;
-            set_pressed(hwnd, b, b.tracking);
-        }
-        InvalidateRect(hwnd, nullptr, FALSE);
+        on_kill_focus(hwnd, b);
         return 0;
     case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, FALSE);
+        InvalidateRect(hwnd, nullptr, FALSE); // drawn greyed or not
         return 0;
     case BM_CLICK:
         notify_parent(hwnd, BN_CLICKED);
         return 0;
     case BM_GETSTATE:
-        return (b.pressed ? BST_PUSHED : 0) | (b.focused ? BST_FOCUS : 0);
+        return button_state_bits(b);
     case BM_SETSTATE:
         set_pressed(hwnd, b, wp != 0);
         return 0;
