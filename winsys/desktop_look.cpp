@@ -16,8 +16,6 @@ namespace winsys {
 
 namespace {
 
-std::optional<DesktopSettings> g_look; // read from the open display
-
 // Sizes past this are taken as this: a glyph of thousands of points costs
 // the rasteriser seconds and memory for a line no window could show.
 constexpr int largest_points = 96;
@@ -27,13 +25,13 @@ constexpr int largest_points = 96;
 DesktopSettings const& desktop_look()
 {
     static DesktopSettings const none;
-    if (!g_look) {
-        Display* d = has_state() ? state().display.get() : nullptr;
-        if (!d)
-            return none;
-        g_look = d->desktop_settings();
-    }
-    return *g_look;
+    Display* d = has_state() ? state().display.get() : nullptr;
+    if (!d)
+        return none;
+    std::optional<DesktopSettings>& settings = state().look.settings;
+    if (!settings)
+        settings = d->desktop_settings();
+    return *settings;
 }
 
 std::chrono::milliseconds caret_blink_time()
@@ -51,11 +49,6 @@ std::chrono::milliseconds double_click_time()
     milliseconds t = desktop_look().double_click_time.value_or(milliseconds(400));
     return t > milliseconds(0) ? std::clamp(t, milliseconds(100), milliseconds(5000))
                                : milliseconds(400);
-}
-
-void forget_desktop_look()
-{
-    g_look.reset();
 }
 
 PangoFontDescription* desktop_font(std::string const& description)
@@ -88,7 +81,7 @@ void follow_desktop_settings()
     DesktopSettings const& was = desktop_look();
     bool text = now.font != was.font || now.rendering != was.rendering;
     bool colours = now.colours != was.colours;
-    g_look = std::move(now);
+    state().look.settings = std::move(now);
     if (!text && !colours)
         return;
     theme_follows_desktop(text, colours);

@@ -20,7 +20,6 @@ std::chrono::milliseconds caret_blink_time();
 std::chrono::milliseconds double_click_time();
 // The display said its settings changed.
 void follow_desktop_settings();
-void forget_desktop_look(); // at close_display
 
 // The system font for a desktop's font description: "Sans 9" with whatever
 // the description names put over it. The caller frees it.

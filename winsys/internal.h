@@ -17,6 +17,7 @@
 
 #include "winsys/api.h"
 #include "winsys/display.h"
+#include "winsys/look_state.h"
 #include "winsys/menu.h"
 #include "winsys/observer.h"
 #include "winsys/show_plan.h"
@@ -158,6 +159,9 @@ struct State {
 
     // Work for when the loop has nothing else to do (winsys/loop.cpp).
     std::deque<std::function<void()>> idle_work;
+
+    // The desktop's look as the theme draws it (winsys/look_state.h).
+    LookState look;
 
     // Who follows the window system's facts (winsys/observer.cpp).
     std::vector<Observer*> observers;

@@ -19,37 +19,42 @@
 
 namespace winsys {
 
-namespace {
+void LookState::clear()
+{
+    for (TextContext& c : contexts)
+        g_object_unref(c.context);
+    contexts.clear();
+    if (font)
+        pango_font_description_free(font);
+    font = nullptr;
+    colours = nullptr;
+    settings.reset();
+}
 
-// The palette of the desktop's colour scheme, chosen when first drawn from.
-COLORREF const* g_colours = nullptr;
+LookState& look_state()
+{
+    // Measuring and drawing without a display (a test's) get the defaults.
+    static LookState without_display;
+    return has_state() ? state().look : without_display;
+}
+
+namespace {
 
 COLORREF const* colours_now()
 {
-    if (!g_colours)
-        g_colours = palette(desktop_look().colours);
-    return g_colours;
+    LookState& look = look_state();
+    if (!look.colours)
+        look.colours = palette(desktop_look().colours);
+    return look.colours;
 }
-
-PangoFontDescription* g_font = nullptr;
-
-// The text context of one scale, with the line metrics of the system font on it.
-struct TextContext {
-    double scale = 1.0;
-    PangoContext* context = nullptr;
-    int line_height = 0;   // logical pixels
-    int line_baseline = 0; // of a line of the system font, from its top, in pango units
-};
-// A window system sees one scale, or two while a window moves between
-// screens: a short list.
-std::vector<TextContext> g_contexts;
 
 // The desktop's font and rendering on a context.
 void set_text_look(PangoContext*);
 
 TextContext& text_context_for(double scale)
 {
-    for (TextContext& c : g_contexts)
+    std::vector<TextContext>& contexts = look_state().contexts;
+    for (TextContext& c : contexts)
         if (c.scale == scale)
             return c;
     PangoFontMap* map = pango_cairo_font_map_get_default();
@@ -63,8 +68,8 @@ TextContext& text_context_for(double scale)
         pango_matrix_scale(&matrix, scale, scale);
         pango_context_set_matrix(context, &matrix);
     }
-    g_contexts.push_back({scale, context});
-    return g_contexts.back();
+    contexts.push_back({scale, context});
+    return contexts.back();
 }
 
 TextContext& line_metrics(double scale)
@@ -267,9 +272,10 @@ void draw_focus_rect(cairo_t* cr, RECT const& r)
 
 PangoFontDescription const* system_font()
 {
-    if (!g_font)
-        g_font = desktop_font(desktop_look().font);
-    return g_font;
+    LookState& look = look_state();
+    if (!look.font)
+        look.font = desktop_font(desktop_look().font);
+    return look.font;
 }
 
 PangoContext* text_context(double scale)
@@ -292,14 +298,15 @@ void set_text_look(PangoContext* context)
 
 void theme_follows_desktop(bool text, bool colours)
 {
+    LookState& look = look_state();
     if (colours)
-        g_colours = nullptr;
+        look.colours = nullptr;
     if (!text)
         return;
-    if (g_font)
-        pango_font_description_free(g_font);
-    g_font = nullptr;
-    for (TextContext& c : g_contexts) {
+    if (look.font)
+        pango_font_description_free(look.font);
+    look.font = nullptr;
+    for (TextContext& c : look.contexts) {
         set_text_look(c.context);
         c.line_height = 0;
     }
@@ -343,14 +350,7 @@ void show_line(cairo_t* cr, PangoLayout* layout, double x, double line_top, COLO
 
 void release_theme()
 {
-    for (TextContext& c : g_contexts)
-        g_object_unref(c.context);
-    g_contexts.clear();
-    if (g_font)
-        pango_font_description_free(g_font);
-    g_font = nullptr;
-    g_colours = nullptr;
-    forget_desktop_look();
+    look_state().clear();
 }
 
 } // namespace winsys
