@@ -237,9 +237,12 @@ class Scale(unittest.TestCase):
                 p, w, _ = self.start(x, c, env=env)
                 self.wait_drawn_at(x, w, scale)
                 g = Geometry(x, w, scale)
+                # Until the program has set its I-beam, the pointer shows
+                # the cursor of what is under it: openbox's, the root's.
+                theirs = c.cursor_image()
                 x.tool(["xdotool", "mousemove"] + [str(v) for v in g.centre(EDIT)])
-                image = wait_until(lambda: (lambda i: i[0] > 1 and i)(c.cursor_image()),
-                                   what="our cursor")
+                image = wait_until(lambda: (lambda i: i[0] > 1 and i != theirs and i)(
+                    c.cursor_image()), what="our cursor")
                 return image[0], image[1]
 
         at1 = cursor_size({"WINSYS_SCALE": "1"}, 1.0)
