@@ -130,7 +130,8 @@ struct DisplayEvent {
     int button = 0;
     int wheel_delta = 0;
     unsigned modifiers = 0;
-    unsigned key = 0; // a virtual key (VK_* or 'A'..'Z', '0'..'9'); 0 when unknown
+    unsigned key = 0;         // a virtual key (VK_* or 'A'..'Z', '0'..'9'); 0 when unknown
+    std::uint32_t keysym = 0; // key_down, key_up: the key's symbol; 0 when unknown
     bool repeat = false;
     std::string text;      // UTF-8
     int preedit_caret = 0; // byte offset into text
@@ -163,10 +164,13 @@ struct DisplayEvent {
                               std::uint32_t time);
     static DisplayEvent wheel(TopLevelId, int x, int y, int delta, unsigned modifiers,
                               std::uint32_t time);
-    static DisplayEvent key_down(TopLevelId, unsigned virtual_key, std::string text,
-                                 unsigned modifiers, bool repeat, std::uint32_t time = 0);
-    static DisplayEvent key_up(TopLevelId, unsigned virtual_key, unsigned modifiers,
-                               std::uint32_t time = 0);
+    // keysym: the key's symbol as its keymap gives it (X's numbers, which
+    // xkbcommon's are too), 0 when it has none.
+    static DisplayEvent key_down(TopLevelId, unsigned virtual_key, std::uint32_t keysym,
+                                 std::string text, unsigned modifiers, bool repeat,
+                                 std::uint32_t time = 0);
+    static DisplayEvent key_up(TopLevelId, unsigned virtual_key, std::uint32_t keysym,
+                               unsigned modifiers, std::uint32_t time = 0);
     static DisplayEvent text_input(TopLevelId, std::string utf8, std::uint32_t time = 0);
     static DisplayEvent preedit(TopLevelId, std::string utf8, int caret);
     static DisplayEvent selection_data(TopLevelId requestor, Selection, std::string utf8);

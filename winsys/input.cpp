@@ -292,7 +292,7 @@ void key(DisplayEvent const& e)
     }
     // Before the key becomes a message, so that whoever forwards keys (to a
     // screen reader) has them out before the window acts on them.
-    KeyFact fact{down, e.key, e.text, e.modifiers, e.repeat, e.timestamp};
+    KeyFact fact{down, e.key, e.keysym, e.text, e.modifiers, e.repeat, e.timestamp};
     tell_observers([&](Observer& o) { o.key(target, fact); });
     if (!find(target))
         return;

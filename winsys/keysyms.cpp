@@ -62,4 +62,18 @@ unsigned keysym_virtual_key(std::uint32_t s)
     return keysym_latin_key(s);
 }
 
+std::uint32_t virtual_key_keysym(unsigned vk)
+{
+    if (vk >= VK_F1 && vk < VK_F1 + 24)
+        return XKB_KEY_F1 + (vk - VK_F1);
+    if (vk >= 'A' && vk <= 'Z')
+        return XKB_KEY_a + (vk - 'A');
+    if (vk >= '0' && vk <= '9')
+        return vk;
+    for (KeysymKey const& k : keysym_keys)
+        if (k.vk == vk)
+            return k.keysym;
+    return 0;
+}
+
 } // namespace winsys

@@ -12,6 +12,11 @@ namespace winsys {
 // letters and digits); 0 when it has none.
 unsigned keysym_virtual_key(std::uint32_t keysym);
 
+// The symbol of a virtual key, from the same table: its first symbol, the
+// lower-case letter of a letter key; 0 when it has none. For a display that
+// knows keys only by their virtual keys (the headless one).
+std::uint32_t virtual_key_keysym(unsigned virtual_key);
+
 // Letters and digits only: 'A'..'Z', '0'..'9', else 0.
 unsigned keysym_latin_key(std::uint32_t keysym);
 

@@ -17,6 +17,7 @@ namespace winsys {
 struct KeyFact {
     bool down = true;
     unsigned virtual_key = 0; // VK_* or 'A'..'Z', '0'..'9'; 0 when unknown
+    std::uint32_t keysym = 0; // the key's symbol (X's numbers); 0 when unknown
     std::string_view text;    // what it types, UTF-8; may be empty
     unsigned modifiers = 0;   // mod_shift, mod_control, mod_alt
     bool repeat = false;

@@ -110,3 +110,20 @@ TEST(Keysyms, AKeyWithoutOneOfItsOwnTakesItsFirstLatinMeaning)
         EXPECT_EQ(asked, row.groups_asked);
     }
 }
+
+// A display that knows only virtual keys (the headless one) gives each a
+// symbol that means that key again.
+TEST(Keysyms, EveryVirtualKeyWithASymbolComesBackFromIt)
+{
+    int with_symbol = 0;
+    for (unsigned vk = 1; vk < 256; ++vk) {
+        std::uint32_t sym = winsys::virtual_key_keysym(vk);
+        if (!sym)
+            continue;
+        ++with_symbol;
+        EXPECT_EQ(winsys::keysym_virtual_key(sym), vk) << "virtual key " << vk;
+    }
+    EXPECT_GE(with_symbol, 36 + 24 + 10); // letters, digits, F1-F24, the table's keys
+    EXPECT_EQ(winsys::virtual_key_keysym('A'), static_cast<std::uint32_t>(XKB_KEY_a));
+    EXPECT_EQ(winsys::virtual_key_keysym(VK_RETURN), static_cast<std::uint32_t>(XKB_KEY_Return));
+}

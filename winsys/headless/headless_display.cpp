@@ -3,6 +3,8 @@
 // waits with a deadline.
 #include "winsys/headless/headless_display.h"
 
+#include "winsys/keysyms.h"
+
 #include <glib.h>
 #include <pango/pangocairo.h>
 
@@ -485,12 +487,13 @@ void HeadlessDisplay::click(int x, int y, int button, unsigned mods)
 
 void HeadlessDisplay::key_down(unsigned vk, std::string text, unsigned mods)
 {
-    push(DisplayEvent::key_down(m_active, vk, std::move(text), mods, false));
+    push(
+        DisplayEvent::key_down(m_active, vk, virtual_key_keysym(vk), std::move(text), mods, false));
 }
 
 void HeadlessDisplay::key_up(unsigned vk, unsigned mods)
 {
-    push(DisplayEvent::key_up(m_active, vk, mods));
+    push(DisplayEvent::key_up(m_active, vk, virtual_key_keysym(vk), mods));
 }
 
 void HeadlessDisplay::key(unsigned vk, std::string text, unsigned mods)

@@ -203,7 +203,8 @@ void WaylandKeyboard::on_key(std::uint32_t serial, std::uint32_t time, std::uint
             schedule_repeat();
         }
         xkb_keysym_t sym = xkb_state_key_get_one_sym(m_state, code);
-        m_display.push(DisplayEvent::key_up(m_window, virtual_key(code, sym), modifiers(), time));
+        m_display.push(
+            DisplayEvent::key_up(m_window, virtual_key(code, sym), sym, modifiers(), time));
         return;
     }
     press(code, time, false);
@@ -247,7 +248,7 @@ void WaylandKeyboard::press(std::uint32_t code, std::uint32_t time, bool repeat)
     int n = xkb_state_key_get_utf8(m_state, code, buf, sizeof buf);
     if (n > 0 && static_cast<size_t>(n) < sizeof buf)
         text.assign(buf, static_cast<size_t>(n));
-    m_display.push(DisplayEvent::key_down(m_window, virtual_key(code, sym),
+    m_display.push(DisplayEvent::key_down(m_window, virtual_key(code, sym), sym,
                                           typed_text(std::move(text)), modifiers(), repeat, time));
 }
 
