@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "winsys/display.h"
+#include "winsys/wayland/wayland_offer_types.h"
 
 struct wl_data_device;
 struct wl_data_offer;
@@ -53,7 +54,7 @@ public:
     struct Offer {
         Selection which = Selection::clipboard;
         void* proxy = nullptr; // wl_data_offer or zwp_primary_selection_offer_v1
-        std::vector<std::string> types;
+        WaylandOfferTypes types;
     };
 
     // Protocol callbacks.

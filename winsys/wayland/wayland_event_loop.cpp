@@ -16,6 +16,7 @@
 #include "winsys/wayland/wayland_display.h"
 #include "winsys/wayland/wayland_keyboard.h"
 #include "winsys/wayland/wayland_settings.h"
+#include "winsys/wayland/wayland_window.h"
 
 namespace winsys {
 
@@ -41,6 +42,8 @@ std::optional<TimePoint> WaylandDisplay::own_deadline() const
     std::optional<TimePoint> d = m_clipboard->next_deadline();
     if (m_keyboard)
         d = earliest(d, m_keyboard->next_repeat());
+    for (auto const& [id, w] : m_windows)
+        d = earliest(d, w->configure_due());
     return d;
 }
 
@@ -102,6 +105,12 @@ Display::Wait WaylandDisplay::wait_event(DisplayEvent& out, std::optional<TimePo
         m_clipboard->ready(polled.subspan(1, settings_fds - 1));
         m_settings->ready(polled.subspan(settings_fds));
         dispatch_pending();
+        // Only what came by now counts: a configure read in this wake-up
+        // has cleared its window's deadline.
+        TimePoint after = Clock::now();
+        for (auto const& [id, w] : m_windows)
+            if (w->configure_due() && *w->configure_due() <= after)
+                fail_unanswered();
         if (!m_pending.empty())
             continue;
         if (r.woken)

@@ -321,6 +321,10 @@ void WaylandWindow::create_role()
         create_decorated();
     else
         create_toplevel();
+    // The compositor owes the new role its first configure; nothing of the
+    // window shows until it comes.
+    if (m_xdg_surface || m_frame)
+        m_configure_due = Clock::now() + WaylandDisplay::answer_patience;
 }
 
 void WaylandWindow::create_toplevel()
@@ -425,6 +429,7 @@ void WaylandWindow::destroy_role()
         m_xdg_surface = nullptr;
     }
     m_configured = false;
+    m_configure_due.reset();
     m_buffers->unmapped();
 }
 
@@ -444,6 +449,7 @@ void WaylandWindow::on_xdg_configure(std::uint32_t serial)
     xdg_surface_ack_configure(m_xdg_surface, serial);
     bool first = !m_configured;
     m_configured = true;
+    m_configure_due.reset();
     apply_scale(wanted_scale());
     if (first) {
         m_buffers->damage_all();
@@ -495,6 +501,7 @@ void WaylandWindow::on_decor_configure(libdecor_frame* frame, libdecor_configura
     }
     bool first = !m_configured;
     m_configured = true;
+    m_configure_due.reset();
     apply_scale(wanted_scale());
     if (first) {
         m_buffers->damage_all();

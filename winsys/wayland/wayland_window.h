@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -49,6 +50,9 @@ public:
     wl_surface* surface() const { return m_surface; }
     WaylandSurface& buffers() { return *m_buffers; }
     bool mapped() const { return m_configured; }
+    // While the first configure of the role we made is awaited: when the
+    // compositor's patience with it ends (WaylandDisplay::answer_patience).
+    std::optional<TimePoint> configure_due() const { return m_configure_due; }
     // The xdg_surface popups are placed against, and where our content is in
     // its window geometry.
     xdg_surface* role_surface() const;
@@ -110,6 +114,7 @@ private:
     libdecor_frame* m_frame = nullptr;
     bool m_client_side = false; // libdecor draws the frame
     bool m_configured = false;  // the role's first configure is acked: buffers may go
+    std::optional<TimePoint> m_configure_due;
     bool m_visible = false;
     bool m_activate_on_map = false;
     xdg_activation_token_v1* m_token_request = nullptr; // asked for, not yet given
