@@ -12,6 +12,7 @@
 #include "framework/wnd.h"
 #include "winsys/a11y/a11y.h"
 #include "winsys/api.h"
+#include "winsys/display_note.h"
 
 namespace corda {
 
@@ -70,6 +71,9 @@ int corda_main(int argc, char** argv)
     corda::detach_all_windows(); // a previous run may have ended abruptly
     corda::start_diagnostics();
 
+    // What a display declines from outside without a visible change.
+    winsys::set_display_note_sink(
+        [](char const* note) { CORDA_TRACE(corda::trace_always, "%s", note); });
     std::string error;
     if (!winsys::open_display(error)) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());

@@ -1,17 +1,24 @@
 """The clipboard and the primary selection on Wayland, both ways, against
 wl-clipboard as the other client: a copy from the edit box read by
 wl-paste, text offered by wl-copy pasted with Ctrl+V and the middle button,
-invalid UTF-8 and a huge offer handled as on X11.
+invalid UTF-8 and a huge offer handled as on X11. An owner that offers its
+text under many types (wl_offer, ours: wl-copy offers one type and its text
+aliases) is pasted from whatever the number of types and wherever the text
+type stands among them.
 What a paste put into the edit box is read back by copying it to the label
 and comparing with the same text typed by keys."""
 
 import os
+import select
 import subprocess
 
 from wlsession import WlProgramTestCase, main
 from xsession import EDIT, LABEL, coverage_difference, mask_columns, mask_is_empty, wait_until
 
 SAME_TEXT = 0.04
+UTF8 = "text/plain;charset=utf-8"
+# The text types in the order a paste prefers them.
+TEXT_TYPES = [UTF8, "UTF8_STRING", "text/plain", "STRING", "TEXT"]
 
 
 class Clipboard(WlProgramTestCase):
@@ -31,6 +38,9 @@ class Clipboard(WlProgramTestCase):
             if c.poll() is None:
                 c.kill()
                 c.wait(5)
+            for pipe in (c.stdin, c.stdout):
+                if pipe:
+                    pipe.close()
         super().tearDown()
 
     def offer(self, text, primary=False):
@@ -51,6 +61,66 @@ class Clipboard(WlProgramTestCase):
                 stderr=subprocess.DEVNULL))
         wait_until(lambda: "text/plain;charset=utf-8" in self.s.tool(
             ["wl-paste", "--list-types"], check=False), what="wl-copy to own the clipboard")
+
+    def offer_many(self, text, fillers, types, primary=False, filler_bytes=32):
+        """wl_offer owns the selection with the text under fillers made-up
+        types of filler_bytes each, then under the types given. Its window
+        takes the keyboard for a moment; the selection is set once the
+        program's window is active again (with the focus on the frame)."""
+        owner = subprocess.Popen(
+            [self.s.offer_helper] + (["--primary"] if primary else []) +
+            ["--fillers", str(fillers), "--filler-bytes", str(filler_bytes), text] + types,
+            env=self.s.env({}), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL)
+        self.copies.append(owner)
+        self.assertEqual(self.line_from(owner), "serial")
+        self.s.activate(self.p.pid)
+        owner.stdin.write(b"offer\n")
+        owner.stdin.flush()
+        self.assertEqual(self.line_from(owner, 60), "ready")
+        return owner
+
+    def line_from(self, helper, timeout=10):
+        if not select.select([helper.stdout], [], [], timeout)[0]:
+            raise AssertionError("no line from the helper in %d s" % timeout)
+        return helper.stdout.readline().decode(errors="replace").strip()
+
+    def test_paste_from_an_owner_with_many_types(self):
+        # name, made-up types before, their size in bytes, the types after,
+        # the primary selection, the type the paste must ask for. sway 1.7
+        # (libwayland 1.21) writes an offer's types to a client in one burst
+        # and drops any client, wl-paste too, whose socket fills meanwhile:
+        # some 200 KB, 4,000 types of these names. Beyond that only
+        # wayland_offer_types_test can go (10,000 and 100,000 types).
+        rows = [
+            ("100 types, the text last", 100, 32, [UTF8], False, UTF8),
+            ("3,000 types, the text last", 3000, 32, [UTF8], False, UTF8),
+            ("the preferred text type wherever it stands", 200, 32,
+             TEXT_TYPES[:0:-1] + [UTF8], False, UTF8),
+            ("the next best when the best is not offered", 50, 32,
+             ["TEXT", "STRING", "UTF8_STRING", "text/plain"], False, "UTF8_STRING"),
+            ("names as long as a message carries", 30, 4000, ["text/plain"], False,
+             "text/plain"),
+            ("primary, 3,000 types, the text last", 3000, 32, [UTF8], True, UTF8),
+        ]
+        for name, fillers, size, types, primary, wanted in rows:
+            with self.subTest(name):
+                text = "many %d %s" % (fillers, "p" if primary else "c")
+                self.clear_edit()
+                owner = self.offer_many(text, fillers, types, primary, size)
+                if primary:
+                    self.s.click_client(self.v, 30, 40, button="middle")
+                else:
+                    self.s.focus_edit(self.v)
+                    self.s.key("ctrl+v")
+                self.assertEqual(self.line_from(owner), "sent " + wanted)
+                # Wider than the caret alone: the text has come.
+                wait_until(lambda: (lambda c: c and c[1] - c[0] > 10)(
+                    mask_columns(self.s.text_mask(self.v, EDIT))), what="the pasted text")
+                pasted = self.label_after(clear=False)
+                self.assertSameText(pasted, self.typed(text))
+                owner.kill()
+                owner.wait(5)
 
     def peak_memory_mb(self):
         with open("/proc/%d/status" % self.p.pid) as f:

@@ -28,6 +28,29 @@ add_executable(wl_input ${wl_input_sources})
 target_include_directories(wl_input PRIVATE ${wl_input_generated})
 target_link_libraries(wl_input PRIVATE PkgConfig::WL_INPUT)
 
+# wl_offer, a selection owner that offers many types, through the data device
+# and the primary selection, with a window of xdg-shell for the keyboard's serial.
+pkg_get_variable(WL_PROTOCOLS_DIR wayland-protocols pkgdatadir)
+set(wl_offer_generated ${CMAKE_CURRENT_BINARY_DIR}/wl_offer_protocols)
+file(MAKE_DIRECTORY ${wl_offer_generated})
+set(wl_offer_sources ${CMAKE_CURRENT_SOURCE_DIR}/e2e/wl_offer.cpp)
+foreach(xml stable/xdg-shell/xdg-shell.xml
+            unstable/primary-selection/primary-selection-unstable-v1.xml)
+  get_filename_component(protocol ${xml} NAME_WE)
+  add_custom_command(
+    OUTPUT ${wl_offer_generated}/${protocol}-client-protocol.h ${wl_offer_generated}/${protocol}.c
+    COMMAND ${WAYLAND_SCANNER} client-header ${WL_PROTOCOLS_DIR}/${xml}
+            ${wl_offer_generated}/${protocol}-client-protocol.h
+    COMMAND ${WAYLAND_SCANNER} private-code ${WL_PROTOCOLS_DIR}/${xml}
+            ${wl_offer_generated}/${protocol}.c
+    DEPENDS ${WL_PROTOCOLS_DIR}/${xml} VERBATIM)
+  list(APPEND wl_offer_sources ${wl_offer_generated}/${protocol}-client-protocol.h
+       ${wl_offer_generated}/${protocol}.c)
+endforeach()
+add_executable(wl_offer ${wl_offer_sources})
+target_include_directories(wl_offer PRIVATE ${wl_offer_generated})
+target_link_libraries(wl_offer PRIVATE PkgConfig::WL_INPUT)
+
 add_test(NAME e2e_wl_harness
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_wl_harness.py
           - $<TARGET_FILE:wl_input>)
@@ -35,7 +58,8 @@ add_test(NAME e2e_wl_harness
 set_tests_properties(e2e_wl_harness PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS e2e)
 
 if(WINSYS_WAYLAND)
-  foreach(name window drawing copy focus clipboard show_states idle decorations settings)
+  foreach(name window drawing copy focus clipboard show_states idle decorations settings
+               connection environment)
     add_test(NAME e2e_wl_${name}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_wl_${name}.py
               $<TARGET_FILE:velmora> $<TARGET_FILE:wl_input>)

@@ -44,6 +44,8 @@ def main():
     program = sys.argv.pop(1)
     Program.binary = None if program == "-" else os.path.abspath(program)
     WlSession.input_helper = os.path.abspath(sys.argv.pop(1))
+    # Built beside it: a selection owner that offers many types.
+    WlSession.offer_helper = os.path.join(os.path.dirname(WlSession.input_helper), "wl_offer")
     missing = [t for t in SWAY_TOOLS + WESTON_TOOLS if shutil.which(t) is None]
     if missing:
         if os.environ.get("CI"):
@@ -109,6 +111,7 @@ class WlSession(DrivesControls):
     compositor: "sway" or "weston"; scale: the output's scale (sway)."""
 
     input_helper = None
+    offer_helper = None
 
     def __init__(self, compositor="sway", scale=1, config_lines=(), second_output=None):
         self.kind = compositor

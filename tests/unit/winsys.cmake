@@ -90,6 +90,10 @@ if(WINSYS_WAYLAND)
   add_executable(wayland_keymap_test ${CMAKE_CURRENT_LIST_DIR}/wayland_keymap_test.cpp)
   target_link_libraries(wayland_keymap_test PRIVATE winsys_wayland GTest::gtest_main)
   gtest_discover_tests(wayland_keymap_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+  # What is kept of an offer's types, and the text type chosen among them.
+  add_executable(wayland_offer_types_test ${CMAKE_CURRENT_LIST_DIR}/wayland_offer_types_test.cpp)
+  target_link_libraries(wayland_offer_types_test PRIVATE winsys_wayland GTest::gtest_main)
+  gtest_discover_tests(wayland_offer_types_test PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 endif()
 if(WINSYS_WAYLAND AND VELMORA_LDD AND Python3_Interpreter_FOUND)
   add_test(NAME wayland_module

@@ -22,11 +22,8 @@ namespace winsys {
 
 namespace {
 
-// What we offer, and what we ask for in order of preference; STRING is
-// Latin-1 where X clients put it.
+// What we offer; what we ask for is winsys/text_types.h, the same on X11.
 char const* const offered_types[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain"};
-char const* const wanted_types[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT",
-                                    "STRING"};
 
 WaylandClipboard* self(void* data)
 {
@@ -37,8 +34,8 @@ WaylandClipboard* self(void* data)
 void data_offer_offer(void*, wl_data_offer* offer, char const* type)
 {
     auto* o = static_cast<WaylandClipboard::Offer*>(wl_data_offer_get_user_data(offer));
-    if (o && o->types.size() < 64)
-        o->types.emplace_back(type);
+    if (o && type)
+        o->types.add(type);
 }
 void data_offer_source_actions(void*, wl_data_offer*, std::uint32_t) {}
 void data_offer_action(void*, wl_data_offer*, std::uint32_t) {}
@@ -49,8 +46,8 @@ void primary_offer_offer(void*, zwp_primary_selection_offer_v1* offer, char cons
 {
     auto* o =
         static_cast<WaylandClipboard::Offer*>(zwp_primary_selection_offer_v1_get_user_data(offer));
-    if (o && o->types.size() < 64)
-        o->types.emplace_back(type);
+    if (o && type)
+        o->types.add(type);
 }
 zwp_primary_selection_offer_v1_listener const primary_offer_listener = {primary_offer_offer};
 
@@ -281,22 +278,18 @@ void WaylandClipboard::on_send(Selection which, void* source, char const*, int f
 void WaylandClipboard::request(Selection which, TopLevelId requestor, size_t max_bytes)
 {
     Offer* offer = m_selection[static_cast<int>(which)];
-    char const* type = nullptr;
-    if (offer)
-        for (char const* t : wanted_types)
-            if (!type &&
-                std::find(offer->types.begin(), offer->types.end(), t) != offer->types.end())
-                type = t;
+    TextType const* type = offer ? offer->types.text_type() : nullptr;
     int fds[2];
     if (!type || pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
         m_display.push(DisplayEvent::selection_failed(requestor, which));
         return;
     }
+    std::string name(type->name);
     if (which == Selection::clipboard)
-        wl_data_offer_receive(static_cast<wl_data_offer*>(offer->proxy), type, fds[1]);
+        wl_data_offer_receive(static_cast<wl_data_offer*>(offer->proxy), name.c_str(), fds[1]);
     else
         zwp_primary_selection_offer_v1_receive(
-            static_cast<zwp_primary_selection_offer_v1*>(offer->proxy), type, fds[1]);
+            static_cast<zwp_primary_selection_offer_v1*>(offer->proxy), name.c_str(), fds[1]);
     // Our end for writing goes to the owner with the request; the write
     // end must be closed here, or the pipe never reaches its end.
     m_display.flush();
@@ -306,7 +299,7 @@ void WaylandClipboard::request(Selection which, TopLevelId requestor, size_t max
     in.which = which;
     in.requestor = requestor;
     in.text = IncomingText(max_bytes);
-    in.latin1 = std::strcmp(type, "STRING") == 0;
+    in.latin1 = type->latin1;
     in.deadline = Clock::now() + patience;
     m_incoming.push_back(std::move(in));
     int fd = fds[0];

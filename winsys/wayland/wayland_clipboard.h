@@ -19,6 +19,7 @@
 
 #include "winsys/display.h"
 #include "winsys/incoming_text.h"
+#include "winsys/wayland/wayland_offer_types.h"
 
 struct wl_data_device;
 struct wl_data_offer;
@@ -48,7 +49,7 @@ public:
     struct Offer {
         Selection which = Selection::clipboard;
         void* proxy = nullptr; // wl_data_offer or zwp_primary_selection_offer_v1
-        std::vector<std::string> types;
+        WaylandOfferTypes types;
     };
 
     // Protocol callbacks.

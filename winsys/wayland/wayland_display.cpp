@@ -6,7 +6,9 @@
 
 #include <errno.h>
 #include <libdecor.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -22,6 +24,7 @@
 #include "viewporter-client-protocol.h"
 #include "winsys/connection_end.h"
 #include "winsys/desktop_names.h"
+#include "winsys/display_note.h"
 #include "winsys/message_text.h"
 #include "winsys/wayland/wayland_clipboard.h"
 #include "winsys/wayland/wayland_keyboard.h"
@@ -145,6 +148,27 @@ void keep_library_message(char const* format, va_list args)
         g_library_message += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
 }
 
+// The length of the socket's path libwayland would make of the name, or 0
+// when it would make none (no runtime folder: its complaint about that is
+// short). Its own check of the length names the whole path, however long.
+size_t socket_path_length(char const* name)
+{
+    size_t length = std::strlen(name);
+    if (name[0] == '/')
+        return length;
+    char const* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/')
+        return 0;
+    return std::strlen(runtime) + 1 + length;
+}
+
+void sync_done(void* data, wl_callback*, std::uint32_t)
+{
+    *static_cast<bool*>(data) = true;
+}
+
+wl_callback_listener const sync_listener = {sync_done};
+
 template <class T>
 T* bind(wl_registry* registry, std::uint32_t name, wl_interface const& interface,
         std::uint32_t offered, std::uint32_t most)
@@ -158,8 +182,17 @@ T* bind(wl_registry* registry, std::uint32_t name, wl_interface const& interface
 
 std::unique_ptr<WaylandDisplay> WaylandDisplay::open(std::string& error)
 {
-    if (char const* name = std::getenv("WAYLAND_DISPLAY"); !name || !*name) {
+    char const* name = std::getenv("WAYLAND_DISPLAY");
+    if (!name || !*name) {
         error = "cannot connect to a compositor: WAYLAND_DISPLAY is not set";
+        return nullptr;
+    }
+    // A path that cannot be a socket's address is refused before trying,
+    // in a line that quotes neither part: with the X11 display's reason
+    // beside it the line stays short, however long the values are.
+    if (size_t length = socket_path_length(name); length >= sizeof(sockaddr_un::sun_path)) {
+        error = "cannot connect to a compositor: socket path too long (" + std::to_string(length) +
+                " bytes)";
         return nullptr;
     }
     wl_log_set_handler_client(keep_library_message);
@@ -193,8 +226,11 @@ bool WaylandDisplay::init(std::string& error)
     wl_registry_add_listener(m_registry, &registry_listener, this);
     // One round trip for the globals; the outputs' and the seat's facts come
     // with the events before the first configure.
-    if (wl_display_roundtrip(m_display) < 0) {
+    bool silent = false;
+    if (!first_roundtrip(silent)) {
         error = "cannot talk to compositor " + m_name;
+        if (silent)
+            error += ": no answer within " + std::to_string(answer_patience.count()) + " s";
         return false;
     }
     char const* missing = !m_globals.compositor ? "wl_compositor"
@@ -205,8 +241,7 @@ bool WaylandDisplay::init(std::string& error)
         error = "compositor " + m_name + " offers no " + missing;
         return false;
     }
-    if (char const* token = std::getenv("XDG_ACTIVATION_TOKEN"); token && *token)
-        m_activation_token = token;
+    take_activation_token_from_environment();
     m_clipboard = std::make_unique<WaylandClipboard>(*this);
     m_settings = std::make_unique<WaylandSettings>(m_poller, [this] {
         // A new cursor theme or size shows at once where the pointer is.
@@ -215,6 +250,71 @@ bool WaylandDisplay::init(std::string& error)
         push(DisplayEvent::settings_changed());
     });
     return true;
+}
+
+bool WaylandDisplay::first_roundtrip(bool& silent)
+{
+    // wl_display_roundtrip with a deadline: libwayland's waits for ever.
+    bool answered = false;
+    wl_callback* sync = wl_display_sync(m_display);
+    wl_callback_add_listener(sync, &sync_listener, &answered);
+    TimePoint deadline = Clock::now() + answer_patience;
+    bool ok = true;
+    while (ok && !answered) {
+        if (wl_display_prepare_read(m_display) != 0) {
+            ok = wl_display_dispatch_pending(m_display) >= 0;
+            continue;
+        }
+        bool flushed = wl_display_flush(m_display) >= 0;
+        if (!flushed && errno != EAGAIN) {
+            wl_display_cancel_read(m_display);
+            ok = false;
+            break;
+        }
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            wl_display_cancel_read(m_display);
+            silent = true;
+            ok = false;
+            break;
+        }
+        pollfd p{wl_display_get_fd(m_display), static_cast<short>(POLLIN | (flushed ? 0 : POLLOUT)),
+                 0};
+        int n = poll(&p, 1, static_cast<int>(left.count()));
+        if (n > 0 && (p.revents & POLLIN)) {
+            ok = wl_display_read_events(m_display) >= 0 &&
+                 wl_display_dispatch_pending(m_display) >= 0;
+            continue;
+        }
+        wl_display_cancel_read(m_display);
+        if (n > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            ok = false;
+        else if (n < 0 && errno != EINTR)
+            ok = false;
+    }
+    wl_callback_destroy(sync);
+    return ok;
+}
+
+void WaylandDisplay::take_activation_token_from_environment()
+{
+    char const* token = std::getenv("XDG_ACTIVATION_TOKEN");
+    if (!token || !*token)
+        return;
+    std::string_view t = token;
+    char const* wrong = nullptr;
+    if (t.size() > activation_token_max)
+        wrong = "longer than any compositor gives";
+    else if (!std::all_of(t.begin(), t.end(), [](char c) { return c >= 0x20 && c < 0x7f; }))
+        wrong = "not printable ASCII";
+    if (!wrong) {
+        m_activation_token = token;
+        return;
+    }
+    // Sent on, it would make a request the protocol cannot carry, and the
+    // compositor would end the connection; the window opens without it.
+    display_note("XDG_ACTIVATION_TOKEN dropped: " + std::to_string(t.size()) + " bytes, " + wrong);
+    unsetenv("XDG_ACTIVATION_TOKEN"); // as a used one is: nothing started from us gets it
 }
 
 WaylandDisplay::~WaylandDisplay()
@@ -458,6 +558,16 @@ void WaylandDisplay::fail_connection()
                        ", error " + std::to_string(code));
     }
     end_lost_connection("compositor", m_name);
+}
+
+void WaylandDisplay::configure_overdue(WaylandWindow const& w)
+{
+    // Only what has not come by now counts: a configure may be waiting in
+    // the socket while we were busy.
+    read_now();
+    if (w.awaiting_configure())
+        end_connection("compositor " + m_name + " stopped answering: no configure within " +
+                       std::to_string(answer_patience.count()) + " s");
 }
 
 TopLevelId WaylandDisplay::create_top_level(TopLevelSpec const& request)

@@ -6,6 +6,7 @@
 // object. Start reading at wait_event() (wayland_event_loop.cpp).
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -68,6 +69,18 @@ struct WaylandOutput {
 
 class WaylandDisplay final : public Display {
 public:
+    // How long the compositor may take to answer what we cannot go on
+    // without: the first round trip, and the first configure of a role we
+    // made. A compositor answers either within milliseconds, and within a
+    // second on a machine loaded by a full test run or a session's start;
+    // five seconds is far past that, yet short enough that a user soon sees
+    // the X11 window (or the line) instead of nothing.
+    static constexpr std::chrono::seconds answer_patience{5};
+    // The longest XDG_ACTIVATION_TOKEN passed on: compositors give 32 to 36
+    // characters (a UUID, 128 random bits in hex) and launchers that pass an
+    // X11 startup id on as a token some 100; the protocol's messages hold 4 KB.
+    static constexpr size_t activation_token_max = 1024;
+
     // Connects to the compositor named by $WAYLAND_DISPLAY. On failure
     // returns null and sets error to one line naming it.
     static std::unique_ptr<WaylandDisplay> open(std::string& error);
@@ -127,6 +140,9 @@ public:
     // The compositor has gone or sent a protocol error: one line on stderr
     // and exit code 1, as all that is left to do needs the compositor.
     [[noreturn]] void fail_connection();
+    // The configure w awaits has not come within answer_patience: unless it
+    // is there to be read now, one line and exit code 1.
+    void configure_overdue(WaylandWindow const& w);
     // Flushes what is queued to the compositor; false while its socket is full.
     bool flush();
 
@@ -139,10 +155,17 @@ public:
 private:
     WaylandDisplay(wl_display*, std::string name);
     bool init(std::string& error);
+    // Dispatches until the compositor has answered everything sent so far,
+    // or answer_patience has passed; false then (silent set) or when the
+    // connection fails.
+    bool first_roundtrip(bool& silent);
+    void take_activation_token_from_environment();
     void dispatch_pending();
     // Sleeps on the connection and the poller for at most timeout_ms, then
     // reads and dispatches what came: the poller's result.
     Poller::Result sleep_and_read(int timeout_ms);
+    // Reads and dispatches what has come, without sleeping.
+    void read_now();
     // Whether a top-level has shown its first paint (once true, stays true).
     bool painted();
 

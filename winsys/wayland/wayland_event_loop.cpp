@@ -16,6 +16,7 @@
 #include "winsys/wayland/wayland_display.h"
 #include "winsys/wayland/wayland_keyboard.h"
 #include "winsys/wayland/wayland_settings.h"
+#include "winsys/wayland/wayland_window.h"
 
 namespace winsys {
 
@@ -88,6 +89,21 @@ Poller::Result WaylandDisplay::sleep_and_read(int timeout_ms)
     }
     dispatch_pending();
     return r;
+}
+
+void WaylandDisplay::read_now()
+{
+    while (wl_display_prepare_read(m_display) != 0)
+        dispatch_pending();
+    flush();
+    pollfd connection{wl_display_get_fd(m_display), POLLIN, 0};
+    if (poll(&connection, 1, 0) > 0 && (connection.revents & POLLIN)) {
+        if (wl_display_read_events(m_display) < 0)
+            fail_connection();
+    } else {
+        wl_display_cancel_read(m_display);
+    }
+    dispatch_pending();
 }
 
 } // namespace winsys

@@ -44,7 +44,7 @@ std::unique_ptr<Display> make_wayland_display(std::string& error)
         error = failure;
         return nullptr;
     }
-    return std::unique_ptr<Display>(entry(&error));
+    return std::unique_ptr<Display>(entry(&error, display_note_sink()));
 }
 
 } // namespace winsys

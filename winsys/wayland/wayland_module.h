@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "winsys/display_note.h"
+
 namespace winsys {
 
 class Display;
@@ -14,8 +16,9 @@ namespace wayland_module {
 
 inline constexpr char const file[] = "velmora-wayland.so";
 inline constexpr char const entry[] = "winsys_wayland_open";
-// The display, or null with error set to one line.
-using Entry = Display* (*)(std::string* error);
+// The display, or null with error set to one line. Its notes go to note,
+// the program's sink (the module's copy of the sink is its own).
+using Entry = Display* (*)(std::string* error, DisplayNoteSink note);
 
 } // namespace wayland_module
 

@@ -169,6 +169,7 @@ WaylandWindow::WaylandWindow(WaylandDisplay& display, TopLevelId id, TopLevelSpe
 
 WaylandWindow::~WaylandWindow()
 {
+    await_configure(false);
     if (m_token_request)
         xdg_activation_token_v1_destroy(m_token_request);
     destroy_role();
@@ -321,6 +322,18 @@ void WaylandWindow::create_role()
         create_decorated();
     else
         create_toplevel();
+    // The compositor owes the new role its first configure; nothing of the
+    // window shows until it comes.
+    if (m_xdg_surface || m_frame)
+        await_configure(true);
+}
+
+void WaylandWindow::await_configure(bool awaiting)
+{
+    std::optional<TimePoint> due;
+    if (awaiting)
+        due = Clock::now() + WaylandDisplay::answer_patience;
+    m_display.poller().set_deadline(this, due, [this] { m_display.configure_overdue(*this); });
 }
 
 void WaylandWindow::create_toplevel()
@@ -425,6 +438,7 @@ void WaylandWindow::destroy_role()
         m_xdg_surface = nullptr;
     }
     m_configured = false;
+    await_configure(false);
     m_buffers->unmapped();
 }
 
@@ -444,6 +458,7 @@ void WaylandWindow::on_xdg_configure(std::uint32_t serial)
     xdg_surface_ack_configure(m_xdg_surface, serial);
     bool first = !m_configured;
     m_configured = true;
+    await_configure(false);
     apply_scale(wanted_scale());
     if (first) {
         m_buffers->damage_all();
@@ -495,6 +510,7 @@ void WaylandWindow::on_decor_configure(libdecor_frame* frame, libdecor_configura
     }
     bool first = !m_configured;
     m_configured = true;
+    await_configure(false);
     apply_scale(wanted_scale());
     if (first) {
         m_buffers->damage_all();

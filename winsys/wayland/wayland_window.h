@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -49,6 +50,8 @@ public:
     wl_surface* surface() const { return m_surface; }
     WaylandSurface& buffers() { return *m_buffers; }
     bool mapped() const { return m_configured; }
+    // Whether the first configure of the role we made is still awaited.
+    bool awaiting_configure() const { return (m_xdg_surface || m_frame) && !m_configured; }
     // The xdg_surface popups are placed against, and where our content is in
     // its window geometry.
     xdg_surface* role_surface() const;
@@ -78,6 +81,9 @@ public:
     void on_activation_token(char const* token);
 
 private:
+    // The first configure of the role we made is awaited (a deadline on the
+    // display's poller: WaylandDisplay::configure_overdue), or no longer.
+    void await_configure(bool awaiting);
     void create_role();
     void create_toplevel();
     void create_decorated();

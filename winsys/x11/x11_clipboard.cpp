@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "winsys/text_codec.h"
+#include "winsys/text_types.h"
 #include "winsys/x11/x11_atoms.h"
 #include "winsys/x11/x11_display.h"
 #include "winsys/x11/x11_property.h"
@@ -100,8 +101,31 @@ void X11Clipboard::request(Selection which, TopLevelId requestor, size_t max_byt
     in.which = which;
     in.requestor = requestor;
     in.text = IncomingText(max_bytes);
-    ask(in, m_display.atoms().UTF8_STRING);
+    ask(in, next_text_target(None));
     schedule();
+}
+
+Atom X11Clipboard::next_text_target(Atom after) const
+{
+    // X owners answer the ICCCM names; the MIME ones are Wayland's, and the
+    // answer to TEXT may be COMPOUND_TEXT, which we do not decode.
+    auto target_of = [this](TextType const& t) -> Atom {
+        if (t.name == "UTF8_STRING")
+            return m_display.atoms().UTF8_STRING;
+        if (t.name == "STRING")
+            return XA_STRING;
+        return None;
+    };
+    bool past = after == None;
+    for (TextType const& t : text_types) {
+        Atom target = target_of(t);
+        if (target == None)
+            continue;
+        if (past)
+            return target;
+        past = target == after;
+    }
+    return None;
 }
 
 void X11Clipboard::ask(Incoming& in, Atom target)
@@ -373,8 +397,8 @@ void X11Clipboard::on_selection_notify(XSelectionEvent const& ev)
     if (it == m_incoming.end())
         return; // an answer to a request given up or replaced
     if (ev.property == None) {
-        if (it->target == m_display.atoms().UTF8_STRING)
-            ask(*it, XA_STRING);
+        if (Atom next = next_text_target(it->target); next != None)
+            ask(*it, next);
         else
             finish(it, false);
         return;

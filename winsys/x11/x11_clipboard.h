@@ -1,7 +1,8 @@
 // The CLIPBOARD and PRIMARY selections by ICCCM 2, both ways, never blocking:
 // as owner we answer TARGETS, UTF8_STRING, STRING, TEXT, TIMESTAMP and
 // MULTIPLE, in INCR pieces when the text is large; as requestor we ask for
-// UTF8_STRING, then STRING, accept INCR, and give up on a silent owner.
+// the text types of winsys/text_types.h that X owners answer by name
+// (UTF8_STRING, then STRING), accept INCR, and give up on a silent owner.
 // A paste reads no more than its requestor can use, so a 100 MB clipboard
 // costs no more than that; the rest of an INCR transfer is taken unread.
 #pragma once
@@ -82,6 +83,9 @@ private:
     void on_property(XPropertyEvent const&);
     void continue_outgoing(Outgoing&);
     void ask(Incoming&, Atom target);
+    // The target of the text type after the one asked for (None: the
+    // first), in the order of text_types; None past the last.
+    Atom next_text_target(Atom after) const;
     void deliver(Incoming const&, bool ok);
     void finish(std::list<Incoming>::iterator, bool ok);
     void drain(std::list<Incoming>::iterator);
