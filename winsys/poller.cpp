@@ -167,9 +167,11 @@ Poller::Result Poller::wait(std::span<pollfd> own, int timeout_ms, std::deque<Di
             for (Watch const& w : m_watches)
                 if (w.fd == m_fds[i].fd)
                     ready.emplace_back(m_fds[i], w.callback);
-    for (auto& [p, callback] : ready) {
+    for (auto& entry : ready) {
+        pollfd const& p = entry.first;
+        std::shared_ptr<Callback> const& callback = entry.second;
         auto it = std::find_if(m_watches.begin(), m_watches.end(),
-                               [&](Watch const& w) { return w.callback == callback; });
+                               [&callback](Watch const& w) { return w.callback == callback; });
         if (it == m_watches.end())
             continue; // unwatched by an earlier callback of this turn
         bool deferred = it->deferred;
