@@ -214,13 +214,13 @@ void WaylandWindow::set_title(std::string_view utf8)
 
 void WaylandWindow::set_geometry(IRect outer)
 {
+    // As window managers keep it, a maximised window stays filling the
+    // output, and goes back to where it was before when it is restored.
+    if (m_maximized || m_fullscreen)
+        return;
     m_outer.left = outer.left;
     m_outer.top = outer.top;
     m_wanted = outer;
-    if (m_maximized || m_fullscreen) {
-        report();
-        return;
-    }
     Insets in = insets();
     resize_content(std::max(1, outer.width() - in.left - in.right),
                    std::max(1, outer.height() - in.top - in.bottom));
@@ -241,7 +241,7 @@ void WaylandWindow::set_state(WindowState state)
     case WindowState::minimized:
         // Wayland never says that a window is minimised, nor when it comes
         // back: it counts as minimised from here until it is next activated.
-        if (m_frame)
+        if (m_frame && libdecor_frame_get_xdg_toplevel(m_frame))
             libdecor_frame_set_minimized(m_frame);
         else if (m_toplevel)
             xdg_toplevel_set_minimized(m_toplevel);
@@ -249,7 +249,7 @@ void WaylandWindow::set_state(WindowState state)
         report();
         break;
     case WindowState::maximized:
-        if (m_frame)
+        if (m_frame && libdecor_frame_get_xdg_toplevel(m_frame))
             libdecor_frame_set_maximized(m_frame);
         else if (m_toplevel)
             xdg_toplevel_set_maximized(m_toplevel);
@@ -358,7 +358,11 @@ void WaylandWindow::create_decorated()
     libdecor_frame_set_title(m_frame, m_title.c_str());
     if (!m_request.app_name.empty())
         libdecor_frame_set_app_id(m_frame, m_request.app_name.c_str());
-    if (m_asked == WindowState::maximized)
+    // libdecor makes the xdg_toplevel only once its first round trip with the
+    // compositor is done, and asking to maximise before that dereferences the
+    // missing toplevel: a maximised first showing is asked for at the first
+    // configure instead (on_decor_configure).
+    if (m_asked == WindowState::maximized && libdecor_frame_get_xdg_toplevel(m_frame))
         libdecor_frame_set_maximized(m_frame);
     libdecor_frame_map(m_frame);
 }
@@ -431,12 +435,24 @@ void WaylandWindow::destroy_role()
 void WaylandWindow::on_toplevel_configure(int width, int height, bool maximized, bool fullscreen,
                                           bool activated, bool)
 {
+    bool restored = (m_maximized || m_fullscreen) && !maximized && !fullscreen;
     m_maximized = maximized;
     m_fullscreen = fullscreen;
     m_activated = activated;
     // A size of 0 leaves it to us; the window geometry is the whole surface.
     if (width > 0 && height > 0)
         resize_content(width, height);
+    else if (restored)
+        restore_size();
+}
+
+void WaylandWindow::restore_size()
+{
+    // Back from maximised or fullscreen with the size left to us: the size
+    // last asked for, not the one the compositor had given.
+    Insets in = insets();
+    resize_content(std::max(1, m_wanted.width() - in.left - in.right),
+                   std::max(1, m_wanted.height() - in.top - in.bottom));
 }
 
 void WaylandWindow::on_xdg_configure(std::uint32_t serial)
@@ -464,6 +480,7 @@ void WaylandWindow::on_decor_configure(libdecor_frame* frame, libdecor_configura
 {
     libdecor_window_state state = LIBDECOR_WINDOW_STATE_NONE;
     libdecor_configuration_get_window_state(c, &state);
+    bool was_full = m_maximized || m_fullscreen;
     m_maximized = state & LIBDECOR_WINDOW_STATE_MAXIMIZED;
     m_fullscreen = state & LIBDECOR_WINDOW_STATE_FULLSCREEN;
     m_activated = state & LIBDECOR_WINDOW_STATE_ACTIVE;
@@ -472,6 +489,8 @@ void WaylandWindow::on_decor_configure(libdecor_frame* frame, libdecor_configura
                  height > 0;
     if (sized)
         resize_content(width, height);
+    else if (was_full && !m_maximized && !m_fullscreen)
+        restore_size();
     libdecor_state* s = libdecor_state_new(m_width, m_height);
     libdecor_frame_commit(frame, s, c);
     libdecor_state_free(s);
@@ -495,6 +514,8 @@ void WaylandWindow::on_decor_configure(libdecor_frame* frame, libdecor_configura
     }
     bool first = !m_configured;
     m_configured = true;
+    if (first && m_asked == WindowState::maximized && !m_maximized)
+        libdecor_frame_set_maximized(frame);
     apply_scale(wanted_scale());
     if (first) {
         m_buffers->damage_all();

@@ -87,6 +87,7 @@ private:
     void apply_scale(double scale);
     double wanted_scale() const;
     void resize_content(int width, int height);
+    void restore_size();
     void report();
     void activate_with_token();
     void first_shown();
