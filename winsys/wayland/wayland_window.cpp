@@ -358,12 +358,12 @@ void WaylandWindow::create_decorated()
     libdecor_frame_set_title(m_frame, m_title.c_str());
     if (!m_request.app_name.empty())
         libdecor_frame_set_app_id(m_frame, m_request.app_name.c_str());
-    // libdecor makes the xdg_toplevel only once its first round trip with the
-    // compositor is done, and asking to maximise before that dereferences the
-    // missing toplevel: a maximised first showing is asked for at the first
-    // configure instead (on_decor_configure).
-    if (m_asked == WindowState::maximized && libdecor_frame_get_xdg_toplevel(m_frame))
-        libdecor_frame_set_maximized(m_frame);
+    // A maximised showing is asked for at the first configure
+    // (on_decor_configure), not here: libdecor makes the xdg_toplevel only
+    // once its first round trip with the compositor is done, and asking
+    // before that dereferences the missing toplevel; and the content size
+    // libdecor gives with a first configure that is already maximised leaves
+    // out its title bar, which the compositor rejects as a protocol error.
     libdecor_frame_map(m_frame);
 }
 
