@@ -240,12 +240,15 @@ void WaylandWindow::set_state(WindowState state)
     switch (state) {
     case WindowState::minimized:
         // Wayland never says that a window is minimised, nor when it comes
-        // back: it counts as minimised from here until it is next activated.
+        // back: it counts as minimised from here until it is next activated
+        // after having been inactive (a compositor that ignores the request
+        // leaves an active window active, and that is no coming back).
         if (m_frame && libdecor_frame_get_xdg_toplevel(m_frame))
             libdecor_frame_set_minimized(m_frame);
         else if (m_toplevel)
             xdg_toplevel_set_minimized(m_toplevel);
         m_minimized = true;
+        m_inactive_since_minimized = !m_focused;
         report();
         break;
     case WindowState::maximized:
@@ -298,7 +301,9 @@ void WaylandWindow::set_visible(bool visible, bool activate)
 void WaylandWindow::set_focused(bool focused)
 {
     m_focused = focused;
-    if (focused && m_minimized) {
+    if (!focused)
+        m_inactive_since_minimized = true;
+    else if (m_minimized && m_inactive_since_minimized) {
         m_minimized = false;
         report();
     }
@@ -536,6 +541,9 @@ void WaylandWindow::first_shown()
     if (m_asked == WindowState::minimized) {
         m_display.take_activation_token(); // spent: nothing started from us may use it
         set_state(WindowState::minimized);
+        // The activation a compositor may give a window as it maps it comes
+        // after this, and it is no coming back either.
+        m_inactive_since_minimized = false;
     } else if (m_activate_on_map)
         activate_with_token();
 }

@@ -124,8 +124,9 @@ private:
     WindowState m_asked = WindowState::normal;
     bool m_maximized = false;
     bool m_fullscreen = false;
-    bool m_activated = false; // the compositor's latest word
-    bool m_minimized = false; // we asked to be minimised; nothing says when it ends
+    bool m_activated = false;                // the compositor's latest word
+    bool m_minimized = false;                // we asked to be minimised; nothing says when it ends
+    bool m_inactive_since_minimized = false; // so the next activation brings it back
     bool m_focused = false;
     double m_scale = 1.0;
     IRect m_reported_outer{-1, -1, -1, -1};
