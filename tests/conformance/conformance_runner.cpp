@@ -65,6 +65,11 @@ std::string rect_words(RECT r)
            "," + std::to_string(r.bottom);
 }
 
+std::string size_words(RECT r)
+{
+    return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+}
+
 std::string size_name(std::optional<WPARAM> kind)
 {
     if (!kind)
@@ -92,11 +97,12 @@ std::string answers(Run const& r)
     std::string a = std::string("window=open") + " visible=" + flag(IsWindowVisible(r.main)) +
                     " iconic=" + flag(IsIconic(r.main)) + " zoomed=" + flag(IsZoomed(r.main)) +
                     " active=" + flag(GetActiveWindow() == r.main) + " outer=" + rect_words(outer) +
-                    " content=" + rect_words(content) + " size=" + size_name(r.last_size);
+                    " outer_size=" + size_words(outer) + " content=" + rect_words(content) +
+                    " size=" + size_name(r.last_size);
     if (r.popup && IsWindow(r.popup)) {
         RECT p;
         GetWindowRect(r.popup, &p);
-        a += " popup=" + rect_words(p);
+        a += " popup=" + rect_words(p) + " popup_size=" + size_words(p);
     }
     if (r.pasted)
         a += " pasted=" + *r.pasted;
@@ -198,10 +204,13 @@ int run_case(std::string const& name, Hooks const& hooks)
             break;
         hooks.out("step " + std::to_string(++n) + " " + describe(step));
         act(r, step, hooks);
-        running = pump_until(r, [&] { return meets(answers(r), step.want); });
+        std::string want = want_on(step, hooks.display);
+        running = pump_until(r, [&] { return meets(answers(r), want); });
         std::string got = answers(r);
         hooks.out("got " + got);
-        hooks.out("want " + step.want);
+        for (Difference const& d : differences_on(step, hooks.display))
+            hooks.out(std::string("differs ") + why_name(d.why) + " " + d.want);
+        hooks.out("want " + want);
         if (hooks.look)
             hooks.look(step, got);
         if (running && step.action == Action::copy && hooks.serve_copies) {

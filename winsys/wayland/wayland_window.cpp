@@ -235,8 +235,16 @@ void WaylandWindow::set_geometry(IRect outer)
 void WaylandWindow::set_state(WindowState state)
 {
     m_asked = state;
-    if (!m_visible)
+    if (!m_visible) {
+        // Shown again, a top-level comes back in the state the compositor
+        // last had it in (a new role is a new window to the compositor, so
+        // it is asked for again), unless it is now asked to be normal.
+        if (state == WindowState::normal && (m_maximized || m_fullscreen)) {
+            m_maximized = m_fullscreen = false;
+            restore_size();
+        }
         return;
+    }
     switch (state) {
     case WindowState::minimized:
         // Wayland never says that a window is minimised, nor when it comes
@@ -346,8 +354,10 @@ void WaylandWindow::create_toplevel()
         zxdg_toplevel_decoration_v1_set_mode(m_decoration,
                                              ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     }
-    if (m_asked == WindowState::maximized)
+    if (m_asked == WindowState::maximized || m_maximized)
         xdg_toplevel_set_maximized(m_toplevel);
+    if (m_fullscreen)
+        xdg_toplevel_set_fullscreen(m_toplevel, nullptr);
     // The first commit has no buffer: the compositor answers with the
     // configure that lets us draw.
     wl_surface_commit(m_surface);
@@ -485,6 +495,7 @@ void WaylandWindow::on_decor_configure(libdecor_frame* frame, libdecor_configura
 {
     libdecor_window_state state = LIBDECOR_WINDOW_STATE_NONE;
     libdecor_configuration_get_window_state(c, &state);
+    bool was_maximized = m_maximized, was_fullscreen = m_fullscreen;
     bool was_full = m_maximized || m_fullscreen;
     m_maximized = state & LIBDECOR_WINDOW_STATE_MAXIMIZED;
     m_fullscreen = state & LIBDECOR_WINDOW_STATE_FULLSCREEN;
@@ -519,8 +530,10 @@ void WaylandWindow::on_decor_configure(libdecor_frame* frame, libdecor_configura
     }
     bool first = !m_configured;
     m_configured = true;
-    if (first && m_asked == WindowState::maximized && !m_maximized)
+    if (first && (m_asked == WindowState::maximized || was_maximized) && !m_maximized)
         libdecor_frame_set_maximized(frame);
+    if (first && was_fullscreen && !m_fullscreen)
+        libdecor_frame_set_fullscreen(frame, nullptr);
     apply_scale(wanted_scale());
     if (first) {
         m_buffers->damage_all();
