@@ -20,6 +20,9 @@ constexpr UINT quiet_ms = 200;
 // A window manager that has not answered by then will not.
 constexpr UINT deadline_ms = 5000;
 constexpr char const* class_name = "ConformanceTop";
+// Popups have a background of their own, so that a screenshot tells them
+// from the window beneath.
+constexpr char const* popup_class_name = "ConformancePopup";
 
 struct Run {
     HWND main = nullptr;
@@ -159,7 +162,7 @@ void act(Run& r, Step const& step, Hooks const& hooks)
     case Action::popup:
         if (r.popup)
             DestroyWindow(r.popup);
-        r.popup = CreateWindowEx(0, class_name, "Conformance popup", WS_POPUP, step.rect.left,
+        r.popup = CreateWindowEx(0, popup_class_name, "Conformance popup", WS_POPUP, step.rect.left,
                                  step.rect.top, step.rect.width(), step.rect.height(), r.main,
                                  nullptr, nullptr, nullptr);
         ShowWindow(r.popup, SW_SHOWNA);
@@ -193,6 +196,9 @@ int run_case(std::string const& name, Hooks const& hooks)
     wc.hCursor = IDC_ARROW;
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = class_name;
+    RegisterClass(&wc);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_HIGHLIGHT + 1);
+    wc.lpszClassName = popup_class_name;
     RegisterClass(&wc);
     hooks.out("case " + c->name);
     r.main = CreateWindowEx(0, class_name, "Conformance", WS_OVERLAPPEDWINDOW, 25, 25, 285, 230,

@@ -26,6 +26,10 @@ from wlsession import WlSession, main
 from xsession import Program, wait_until
 
 SERVER_FRAME = (4, 24, 4, 4)  # what the display counts around sway's surfaces
+OUTPUT_RECT = (0, 0, 1024, 768)
+# The popups' background: the light palette's COLOR_HIGHLIGHT, which neither
+# sway's decorations nor its background have.
+POPUP_RGB = bytes((0, 120, 215))
 # The cases that need no seat: weston's headless backend has none, so no
 # input, no activation, no selections, and nobody to close a window.
 SEATLESS = ("show", "move", "popup")
@@ -33,6 +37,22 @@ SEATLESS = ("show", "move", "popup")
 
 def size(text):
     return tuple(int(v) for v in text.split("x"))
+
+
+def clipped(r, to):
+    return (max(r[0], to[0]), max(r[1], to[1]), min(r[2], to[2]), min(r[3], to[3]))
+
+
+def popup_on_screen(img):
+    """The bounding box of the popup's pixels, or None."""
+    stride, box = img.width * 3, None
+    for y in range(img.height):
+        row = img.data[y * stride:(y + 1) * stride]
+        hits = [i // 3 for i in (row.find(POPUP_RGB), row.rfind(POPUP_RGB)) if i >= 0 and i % 3 == 0]
+        if hits:
+            box = (min(hits[0], box[0]) if box else hits[0], box[1] if box else y,
+                   max(hits[-1] + 1, box[2]) if box else hits[-1] + 1, y + 1)
+    return box
 
 
 class Run:
@@ -236,6 +256,29 @@ class OnSway(Conformance, unittest.TestCase):
                          (right - left + frame[0] + frame[2], bottom - top + frame[1] + frame[3]))
         if fullscreen:
             self.assertEqual((right - left, bottom - top), (1024, 768))
+        if "popup" in got:
+            self.check_popup(got, (left, top))
+
+    def check_popup(self, got, origin):
+        """The popup is on the output, kept there by sway, where the answer
+        puts it against the window's content: the answer is only off by
+        where sway put the window."""
+        popup, content = rect(got["popup"]), rect(got["content"])
+        dx, dy = origin[0] - content[0], origin[1] - content[1]
+        on_screen = (popup[0] + dx, popup[1] + dy, popup[2] + dx, popup[3] + dy)
+        if on_screen[2] - on_screen[0] <= OUTPUT_RECT[2] and \
+                on_screen[3] - on_screen[1] <= OUTPUT_RECT[3]:
+            self.assertEqual(clipped(on_screen, OUTPUT_RECT), on_screen, "kept on the output")
+        want = clipped(on_screen, OUTPUT_RECT)
+        found = [None]
+
+        def drawn():
+            found[0] = popup_on_screen(self.s.screenshot())
+            return found[0] == want
+        try:
+            wait_until(drawn, what="the popup drawn where it is answered")
+        except Exception:
+            self.assertEqual(found[0], want, "the popup on the screen")
 
 
 class OnWeston(Conformance, unittest.TestCase):
