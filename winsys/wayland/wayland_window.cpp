@@ -214,13 +214,19 @@ void WaylandWindow::set_title(std::string_view utf8)
 
 void WaylandWindow::set_geometry(IRect outer)
 {
-    // As window managers keep it, a maximised window stays filling the
-    // output, and goes back to where it was before when it is restored.
-    if (m_maximized || m_fullscreen)
+    // As window managers keep it, a window maximised as asked stays filling
+    // the output, and goes back to where it was before when it is restored.
+    if (m_asked == WindowState::maximized && (m_maximized || m_fullscreen))
         return;
     m_outer.left = outer.left;
     m_outer.top = outer.top;
     m_wanted = outer;
+    // Maximised by the compositor, or asked to be restored and not yet: the
+    // rectangle is for when it is restored.
+    if (m_maximized || m_fullscreen) {
+        report();
+        return;
+    }
     Insets in = insets();
     resize_content(std::max(1, outer.width() - in.left - in.right),
                    std::max(1, outer.height() - in.top - in.bottom));
