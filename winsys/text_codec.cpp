@@ -97,12 +97,15 @@ std::string latin1_lossy(std::string_view utf8)
 {
     if (is_ascii(utf8))
         return std::string(utf8);
+    // Character by character: iconv's fallback leaves out the characters
+    // it deems ignorable (U+E0000 and its tags) instead of writing "?".
     std::string valid = utf8_valid(utf8);
-    gsize written = 0;
-    GError* error = nullptr;
-    gchar* out = g_convert_with_fallback(valid.data(), static_cast<gssize>(valid.size()),
-                                         "ISO-8859-1", "UTF-8", "?", nullptr, &written, &error);
-    return converted(out, written, error).value_or(std::string());
+    std::string out;
+    for (char const* p = valid.data(); p < valid.data() + valid.size(); p = g_utf8_next_char(p)) {
+        gunichar c = g_utf8_get_char(p);
+        out += c < 0x100 ? static_cast<char>(c) : '?';
+    }
+    return out;
 }
 
 std::string utf8_from_ucs4(std::u32string_view text)

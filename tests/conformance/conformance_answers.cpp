@@ -66,10 +66,40 @@ bool meets(std::string_view got, std::string_view want)
     Words have = parse_words(got);
     for (auto const& [key, value] : parse_words(want)) {
         auto it = have.find(key);
-        if (it == have.end() || it->second != value)
+        if (it == have.end() || (value != "?" && it->second != value))
             return false;
     }
     return true;
+}
+
+std::string overlaid(std::string_view want, std::string_view over)
+{
+    // In want's order, so that the line reads as the table's; new words last.
+    Words replace = parse_words(over);
+    std::string out;
+    auto add = [&](std::string const& key, std::string const& value) {
+        if (!out.empty())
+            out += ' ';
+        out += key + "=" + value;
+    };
+    Words seen;
+    size_t i = 0;
+    while (i < want.size()) {
+        size_t end = want.find(' ', i);
+        if (end == std::string_view::npos)
+            end = want.size();
+        Words one = parse_words(want.substr(i, end - i));
+        for (auto const& [key, value] : one) {
+            auto it = replace.find(key);
+            add(key, it == replace.end() ? value : it->second);
+            seen[key];
+        }
+        i = end + 1;
+    }
+    for (auto const& [key, value] : replace)
+        if (!seen.count(key))
+            add(key, value);
+    return out;
 }
 
 } // namespace conformance

@@ -19,7 +19,10 @@ std::string answer_text(std::string_view bytes);
 using Words = std::map<std::string, std::string>;
 // "a=1 b=2" as {a: 1, b: 2}; a word without "=" has an empty value.
 Words parse_words(std::string_view line);
-// Whether got gives every word of want with the same value.
+// Whether got gives every word of want with the same value; a wanted "?"
+// takes any value, as long as the word is given.
 bool meets(std::string_view got, std::string_view want);
+// want with the words of over put in place of its own (and added).
+std::string overlaid(std::string_view want, std::string_view over);
 
 } // namespace conformance

@@ -4,7 +4,11 @@
 // has to act or look, and the test continues it (SIGCONT) when done.
 //
 //   winsys-conformance --list            the cases' names
-//   winsys-conformance [--pause] CASE    runs CASE; exits with its exit code
+//   winsys-conformance --describe CASE   its steps, one line each
+//   winsys-conformance [--pause] [--on DISPLAY] CASE
+//                                        runs CASE with the answers DISPLAY
+//                                        (x11, the default, or wayland) gives;
+//                                        exits with its exit code
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -31,11 +35,29 @@ void pause_here()
 int main(int argc, char** argv)
 {
     bool pause = false;
+    conformance::On on = conformance::On::x11;
     std::string name;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--on") == 0 && i + 1 < argc) {
+            if (!conformance::display_named(argv[++i], on)) {
+                std::fprintf(stderr, "winsys-conformance: no display \"%.60s\"\n", argv[i]);
+                return 2;
+            }
+            continue;
+        }
         if (std::strcmp(argv[i], "--list") == 0) {
             for (conformance::Case const& c : conformance::cases())
                 line(c.name);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--describe") == 0 && i + 1 < argc) {
+            conformance::Case const* c = conformance::find_case(argv[i + 1]);
+            if (!c) {
+                name = argv[i + 1];
+                break;
+            }
+            for (conformance::Step const& step : c->steps)
+                line(conformance::describe(step));
             return 0;
         }
         if (std::strcmp(argv[i], "--pause") == 0)
@@ -54,6 +76,7 @@ int main(int argc, char** argv)
         return 1;
     }
     conformance::Hooks hooks;
+    hooks.display = on;
     hooks.out = line;
     if (pause) {
         hooks.external = [](conformance::Step const&) { pause_here(); };

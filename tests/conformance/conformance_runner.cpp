@@ -20,6 +20,9 @@ constexpr UINT quiet_ms = 200;
 // A window manager that has not answered by then will not.
 constexpr UINT deadline_ms = 5000;
 constexpr char const* class_name = "ConformanceTop";
+// Popups have a background of their own, so that a screenshot tells them
+// from the window beneath.
+constexpr char const* popup_class_name = "ConformancePopup";
 
 struct Run {
     HWND main = nullptr;
@@ -65,6 +68,11 @@ std::string rect_words(RECT r)
            "," + std::to_string(r.bottom);
 }
 
+std::string size_words(RECT r)
+{
+    return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+}
+
 std::string size_name(std::optional<WPARAM> kind)
 {
     if (!kind)
@@ -92,11 +100,12 @@ std::string answers(Run const& r)
     std::string a = std::string("window=open") + " visible=" + flag(IsWindowVisible(r.main)) +
                     " iconic=" + flag(IsIconic(r.main)) + " zoomed=" + flag(IsZoomed(r.main)) +
                     " active=" + flag(GetActiveWindow() == r.main) + " outer=" + rect_words(outer) +
-                    " content=" + rect_words(content) + " size=" + size_name(r.last_size);
+                    " outer_size=" + size_words(outer) + " content=" + rect_words(content) +
+                    " size=" + size_name(r.last_size);
     if (r.popup && IsWindow(r.popup)) {
         RECT p;
         GetWindowRect(r.popup, &p);
-        a += " popup=" + rect_words(p);
+        a += " popup=" + rect_words(p) + " popup_size=" + size_words(p);
     }
     if (r.pasted)
         a += " pasted=" + *r.pasted;
@@ -153,7 +162,7 @@ void act(Run& r, Step const& step, Hooks const& hooks)
     case Action::popup:
         if (r.popup)
             DestroyWindow(r.popup);
-        r.popup = CreateWindowEx(0, class_name, "Conformance popup", WS_POPUP, step.rect.left,
+        r.popup = CreateWindowEx(0, popup_class_name, "Conformance popup", WS_POPUP, step.rect.left,
                                  step.rect.top, step.rect.width(), step.rect.height(), r.main,
                                  nullptr, nullptr, nullptr);
         ShowWindow(r.popup, SW_SHOWNA);
@@ -188,6 +197,9 @@ int run_case(std::string const& name, Hooks const& hooks)
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = class_name;
     RegisterClass(&wc);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_HIGHLIGHT + 1);
+    wc.lpszClassName = popup_class_name;
+    RegisterClass(&wc);
     hooks.out("case " + c->name);
     r.main = CreateWindowEx(0, class_name, "Conformance", WS_OVERLAPPEDWINDOW, 25, 25, 285, 230,
                             nullptr, nullptr, nullptr, nullptr);
@@ -198,10 +210,13 @@ int run_case(std::string const& name, Hooks const& hooks)
             break;
         hooks.out("step " + std::to_string(++n) + " " + describe(step));
         act(r, step, hooks);
-        running = pump_until(r, [&] { return meets(answers(r), step.want); });
+        std::string want = want_on(step, hooks.display);
+        running = pump_until(r, [&] { return meets(answers(r), want); });
         std::string got = answers(r);
         hooks.out("got " + got);
-        hooks.out("want " + step.want);
+        for (Difference const& d : differences_on(step, hooks.display))
+            hooks.out(std::string("differs ") + why_name(d.why) + " " + d.want);
+        hooks.out("want " + want);
         if (hooks.look)
             hooks.look(step, got);
         if (running && step.action == Action::copy && hooks.serve_copies) {

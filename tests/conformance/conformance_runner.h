@@ -13,8 +13,12 @@
 namespace conformance {
 
 struct Hooks {
+    // The display the case runs on: its answers are the table's with its
+    // differences (want_on).
+    On display = On::headless;
     // Writes one line of the run: "step <n> <describe>", "got <answers>",
-    // "want <answers>", "end ...".
+    // one "differs <why_name> <answers>" for each of the display's
+    // differences at the step, "want <answers>", and last "end ...".
     std::function<void(std::string const&)> out;
     // Does a step that someone else does (is_external); absent, the step is
     // only announced.

@@ -65,4 +65,9 @@ if(WINSYS_WAYLAND)
               $<TARGET_FILE:velmora> $<TARGET_FILE:wl_input>)
     set_tests_properties(e2e_wl_${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS e2e)
   endforeach()
+  # The conformance table, run by its own program (tests/conformance/).
+  add_test(NAME e2e_wl_conformance
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_wl_conformance.py
+            $<TARGET_FILE:winsys-conformance> $<TARGET_FILE:wl_input>)
+  set_tests_properties(e2e_wl_conformance PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS e2e)
 endif()

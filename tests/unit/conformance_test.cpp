@@ -127,8 +127,10 @@ TEST(Conformance, AnswersAreComparedWordByWord)
         const char* want;
         bool meets;
     } const rows[] = {
-        {"a=1 b=2", "b=2", true},  {"a=1 b=2", "", true},        {"a=1 b=2", "b=3", false},
-        {"a=1", "a=1 c=0", false}, {"pasted=", "pasted=", true}, {"pasted=none", "pasted=", false},
+        {"a=1 b=2", "b=2", true},     {"a=1 b=2", "", true},
+        {"a=1 b=2", "b=3", false},    {"a=1", "a=1 c=0", false},
+        {"pasted=", "pasted=", true}, {"pasted=none", "pasted=", false},
+        {"a=1 b=2", "a=? b=2", true}, {"b=2", "a=?", false},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(std::string(row.got) + " / " + row.want);
@@ -136,4 +138,20 @@ TEST(Conformance, AnswersAreComparedWordByWord)
     }
     EXPECT_EQ(percent_encode("a b=%\xC3\xBC"), "a%20b%3D%25%C3%BC");
     EXPECT_EQ(answer_text(std::string(65, 'x')).substr(0, 4), "65B:");
+    EXPECT_EQ(overlaid("a=1 b=2", "b=? c=3"), "a=1 b=? c=3");
+    EXPECT_EQ(overlaid("a=1", ""), "a=1");
+}
+
+// The headless display and X11 give the table's answers as they stand;
+// every difference Wayland has says why.
+TEST(Conformance, OnlyWaylandDiffersAndEachDifferenceSaysWhy)
+{
+    for (Case const& c : cases())
+        for (Step const& step : c.steps) {
+            SCOPED_TRACE(c.name + ": " + describe(step).substr(0, 60));
+            EXPECT_EQ(want_on(step, On::headless), step.want);
+            EXPECT_EQ(want_on(step, On::x11), step.want);
+            for (Difference const& d : differences_on(step, On::wayland))
+                EXPECT_NE(std::string(why_text(d.why)), "?");
+        }
 }

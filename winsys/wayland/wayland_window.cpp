@@ -215,9 +215,15 @@ void WaylandWindow::set_title(std::string_view utf8)
 
 void WaylandWindow::set_geometry(IRect outer)
 {
+    // As window managers keep it, a window maximised as asked stays filling
+    // the output, and goes back to where it was before when it is restored.
+    if (m_asked == WindowState::maximized && (m_maximized || m_fullscreen))
+        return;
     m_outer.left = outer.left;
     m_outer.top = outer.top;
     m_wanted = outer;
+    // Maximised by the compositor, or asked to be restored and not yet: the
+    // rectangle is for when it is restored.
     if (m_maximized || m_fullscreen) {
         report();
         return;
@@ -236,21 +242,32 @@ void WaylandWindow::set_geometry(IRect outer)
 void WaylandWindow::set_state(WindowState state)
 {
     m_asked = state;
-    if (!m_visible)
+    if (!m_visible) {
+        // Shown again, a top-level comes back in the state the compositor
+        // last had it in (a new role is a new window to the compositor, so
+        // it is asked for again), unless it is now asked to be normal.
+        if (state == WindowState::normal && (m_maximized || m_fullscreen)) {
+            m_maximized = m_fullscreen = false;
+            restore_size();
+        }
         return;
+    }
     switch (state) {
     case WindowState::minimized:
         // Wayland never says that a window is minimised, nor when it comes
-        // back: it counts as minimised from here until it is next activated.
-        if (m_frame)
+        // back: it counts as minimised from here until it is next activated
+        // after having been inactive (a compositor that ignores the request
+        // leaves an active window active, and that is no coming back).
+        if (m_frame && libdecor_frame_get_xdg_toplevel(m_frame))
             libdecor_frame_set_minimized(m_frame);
         else if (m_toplevel)
             xdg_toplevel_set_minimized(m_toplevel);
         m_minimized = true;
+        m_inactive_since_minimized = !m_focused;
         report();
         break;
     case WindowState::maximized:
-        if (m_frame)
+        if (m_frame && libdecor_frame_get_xdg_toplevel(m_frame))
             libdecor_frame_set_maximized(m_frame);
         else if (m_toplevel)
             xdg_toplevel_set_maximized(m_toplevel);
@@ -299,7 +316,9 @@ void WaylandWindow::set_visible(bool visible, bool activate)
 void WaylandWindow::set_focused(bool focused)
 {
     m_focused = focused;
-    if (focused && m_minimized) {
+    if (!focused)
+        m_inactive_since_minimized = true;
+    else if (m_minimized && m_inactive_since_minimized) {
         m_minimized = false;
         report();
     }
@@ -354,8 +373,10 @@ void WaylandWindow::create_toplevel()
         zxdg_toplevel_decoration_v1_set_mode(m_decoration,
                                              ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     }
-    if (m_asked == WindowState::maximized)
+    if (m_asked == WindowState::maximized || m_maximized)
         xdg_toplevel_set_maximized(m_toplevel);
+    if (m_fullscreen)
+        xdg_toplevel_set_fullscreen(m_toplevel, nullptr);
     // The first commit has no buffer: the compositor answers with the
     // configure that lets us draw.
     wl_surface_commit(m_surface);
@@ -371,8 +392,12 @@ void WaylandWindow::create_decorated()
     libdecor_frame_set_title(m_frame, m_title.c_str());
     if (!m_request.app_name.empty())
         libdecor_frame_set_app_id(m_frame, m_request.app_name.c_str());
-    if (m_asked == WindowState::maximized)
-        libdecor_frame_set_maximized(m_frame);
+    // A maximised showing is asked for at the first configure
+    // (on_decor_configure), not here: libdecor makes the xdg_toplevel only
+    // once its first round trip with the compositor is done, and asking
+    // before that dereferences the missing toplevel; and the content size
+    // libdecor gives with a first configure that is already maximised leaves
+    // out its title bar, which the compositor rejects as a protocol error.
     libdecor_frame_map(m_frame);
 }
 
@@ -445,12 +470,24 @@ void WaylandWindow::destroy_role()
 void WaylandWindow::on_toplevel_configure(int width, int height, bool maximized, bool fullscreen,
                                           bool activated, bool)
 {
+    bool restored = (m_maximized || m_fullscreen) && !maximized && !fullscreen;
     m_maximized = maximized;
     m_fullscreen = fullscreen;
     m_activated = activated;
     // A size of 0 leaves it to us; the window geometry is the whole surface.
     if (width > 0 && height > 0)
         resize_content(width, height);
+    else if (restored)
+        restore_size();
+}
+
+void WaylandWindow::restore_size()
+{
+    // Back from maximised or fullscreen with the size left to us: the size
+    // last asked for, not the one the compositor had given.
+    Insets in = insets();
+    resize_content(std::max(1, m_wanted.width() - in.left - in.right),
+                   std::max(1, m_wanted.height() - in.top - in.bottom));
 }
 
 void WaylandWindow::on_xdg_configure(std::uint32_t serial)
@@ -479,6 +516,8 @@ void WaylandWindow::on_decor_configure(libdecor_frame* frame, libdecor_configura
 {
     libdecor_window_state state = LIBDECOR_WINDOW_STATE_NONE;
     libdecor_configuration_get_window_state(c, &state);
+    bool was_maximized = m_maximized, was_fullscreen = m_fullscreen;
+    bool was_full = m_maximized || m_fullscreen;
     m_maximized = state & LIBDECOR_WINDOW_STATE_MAXIMIZED;
     m_fullscreen = state & LIBDECOR_WINDOW_STATE_FULLSCREEN;
     m_activated = state & LIBDECOR_WINDOW_STATE_ACTIVE;
@@ -487,6 +526,8 @@ void WaylandWindow::on_decor_configure(libdecor_frame* frame, libdecor_configura
                  height > 0;
     if (sized)
         resize_content(width, height);
+    else if (was_full && !m_maximized && !m_fullscreen)
+        restore_size();
     libdecor_state* s = libdecor_state_new(m_width, m_height);
     libdecor_frame_commit(frame, s, c);
     libdecor_state_free(s);
@@ -511,6 +552,10 @@ void WaylandWindow::on_decor_configure(libdecor_frame* frame, libdecor_configura
     bool first = !m_configured;
     m_configured = true;
     await_configure(false);
+    if (first && (m_asked == WindowState::maximized || was_maximized) && !m_maximized)
+        libdecor_frame_set_maximized(frame);
+    if (first && was_fullscreen && !m_fullscreen)
+        libdecor_frame_set_fullscreen(frame, nullptr);
     apply_scale(wanted_scale());
     if (first) {
         m_buffers->damage_all();
@@ -531,6 +576,9 @@ void WaylandWindow::first_shown()
     if (m_asked == WindowState::minimized) {
         m_display.take_activation_token(); // spent: nothing started from us may use it
         set_state(WindowState::minimized);
+        // The activation a compositor may give a window as it maps it comes
+        // after this, and it is no coming back either.
+        m_inactive_since_minimized = false;
     } else if (m_activate_on_map)
         activate_with_token();
 }

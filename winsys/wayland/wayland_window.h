@@ -93,6 +93,7 @@ private:
     void apply_scale(double scale);
     double wanted_scale() const;
     void resize_content(int width, int height);
+    void restore_size();
     void report();
     void activate_with_token();
     void first_shown();
@@ -129,8 +130,9 @@ private:
     WindowState m_asked = WindowState::normal;
     bool m_maximized = false;
     bool m_fullscreen = false;
-    bool m_activated = false; // the compositor's latest word
-    bool m_minimized = false; // we asked to be minimised; nothing says when it ends
+    bool m_activated = false;                // the compositor's latest word
+    bool m_minimized = false;                // we asked to be minimised; nothing says when it ends
+    bool m_inactive_since_minimized = false; // so the next activation brings it back
     bool m_focused = false;
     double m_scale = 1.0;
     IRect m_reported_outer{-1, -1, -1, -1};
