@@ -47,6 +47,12 @@ test_packages+=(xdg-desktop-portal xdg-desktop-portal-gtk gsettings-desktop-sche
 # clients), screenshots (grim), the clipboard's other side (wl-clipboard),
 # typing (wtype), and what the input helper is built from.
 test_packages+=(sway weston grim wl-clipboard wtype libwayland-dev libwayland-bin xkb-data)
+# The desktops most people run, headless beside sway and weston: GNOME Shell
+# (driven through its Eval and Screenshot interfaces, screenshots read with
+# ImageMagick) and KWin with its Breeze decorations (driven through its
+# scripting, screenshots and fake input, whose protocol wl_input is built
+# from).
+test_packages+=(gnome-shell kwin-wayland kwin-style-breeze imagemagick)
 # The benchmark's X server, paste source and instruction counter.
 bench_packages=(python3 xvfb xclip valgrind)
 # The Wayland display's side of it: a headless sway, grim to see the paint.

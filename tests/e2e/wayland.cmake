@@ -12,7 +12,7 @@ endif()
 set(wl_input_generated ${CMAKE_CURRENT_BINARY_DIR}/wl_input_protocols)
 file(MAKE_DIRECTORY ${wl_input_generated})
 set(wl_input_sources ${CMAKE_CURRENT_SOURCE_DIR}/e2e/wl_input.cpp)
-foreach(protocol wlr-virtual-pointer-unstable-v1 virtual-keyboard-unstable-v1)
+foreach(protocol wlr-virtual-pointer-unstable-v1 virtual-keyboard-unstable-v1 fake-input)
   set(xml ${CMAKE_CURRENT_SOURCE_DIR}/e2e/protocols/${protocol}.xml)
   add_custom_command(
     OUTPUT ${wl_input_generated}/${protocol}-client-protocol.h ${wl_input_generated}/${protocol}.c
@@ -35,7 +35,8 @@ add_test(NAME e2e_wl_harness
 set_tests_properties(e2e_wl_harness PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS e2e)
 
 if(WINSYS_WAYLAND)
-  foreach(name window drawing copy focus clipboard show_states idle decorations settings)
+  foreach(name window drawing copy focus clipboard show_states idle decorations settings
+                desktops)
     add_test(NAME e2e_wl_${name}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_wl_${name}.py
               $<TARGET_FILE:velmora> $<TARGET_FILE:wl_input>)

@@ -401,11 +401,11 @@ std::string WaylandDisplay::take_activation_token()
     return token;
 }
 
-void WaylandDisplay::set_input_serial(std::uint32_t serial, bool button)
+void WaylandDisplay::set_input_serial(std::uint32_t serial, bool press)
 {
     m_input_serial = serial;
-    if (button)
-        m_button_serial = serial;
+    if (press)
+        m_press_serial = serial;
 }
 
 unsigned WaylandDisplay::modifiers() const

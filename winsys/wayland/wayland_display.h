@@ -110,8 +110,11 @@ public:
     // The serial of the latest input event (a key or a button), for the
     // requests that must say what the user did to cause them.
     std::uint32_t input_serial() const { return m_input_serial; }
-    std::uint32_t button_serial() const { return m_button_serial; }
-    void set_input_serial(std::uint32_t serial, bool button);
+    // The serial of the latest press (a button, a key, a finger down): a
+    // popup's grab must name the press that asked for it, and a menu that
+    // opens on the button's release still names its press.
+    std::uint32_t press_serial() const { return m_press_serial; }
+    void set_input_serial(std::uint32_t serial, bool press);
     unsigned modifiers() const;
     WaylandPointer* pointer() const { return m_pointer.get(); }
     WaylandKeyboard* keyboard() const { return m_keyboard.get(); }
@@ -168,7 +171,7 @@ private:
     bool m_decor_tried = false;
     std::string m_activation_token;
     std::uint32_t m_input_serial = 0;
-    std::uint32_t m_button_serial = 0;
+    std::uint32_t m_press_serial = 0;
     TopLevelId m_focus = 0; // the active top-level
     TopLevelId m_grab = 0;
     bool m_lost_reported = false;
