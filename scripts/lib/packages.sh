@@ -53,6 +53,10 @@ test_packages+=(sway weston grim wl-clipboard wtype libwayland-dev libwayland-bi
 # scripting, screenshots and fake input, whose protocol wl_input is built
 # from).
 test_packages+=(gnome-shell kwin-wayland kwin-style-breeze imagemagick)
+# Each desktop's own settings portal backend: GNOME's (beside the GTK one),
+# and KDE's, which is a Qt program on Wayland (qtwayland5) reading the colour
+# scheme through Plasma's platform theme (plasma-integration).
+test_packages+=(xdg-desktop-portal-gnome xdg-desktop-portal-kde qtwayland5 plasma-integration)
 # The benchmark's X server, paste source and instruction counter.
 bench_packages=(python3 xvfb xclip valgrind)
 # The Wayland display's side of it: a headless sway, grim to see the paint.

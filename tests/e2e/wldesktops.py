@@ -27,6 +27,10 @@ from xsession import Image, Timeout, wait_until
 
 GNOME_TOOLS = ["gnome-shell", "dbus-daemon", "setpriv", "convert"]
 KWIN_TOOLS = ["kwin_wayland", "dbus-daemon", "setpriv"]
+PORTAL = "/usr/libexec/xdg-desktop-portal"
+PORTAL_GNOME = "/usr/libexec/xdg-desktop-portal-gnome"
+PORTAL_GTK = "/usr/libexec/xdg-desktop-portal-gtk"
+PORTAL_KDE = "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"
 EVAL_EXTENSION = "velmora-eval@velmora.org"
 SHIFTED = '~!@#$%^&*()_+{}|:"<>?'  # what a US keyboard types with Shift
 
@@ -61,6 +65,7 @@ class DesktopSession(WlSession):
         super().__init__(compositor, scale=scale)
         self.dark = dark  # the desktop's own colour scheme at start: None, False, True
         self.buses = []
+        self.portals = []
         self.bus_address = None
         self.system_bus_address = None
         self.connection = None
@@ -123,7 +128,39 @@ class DesktopSession(WlSession):
                 env[k] = v
         return env
 
+    def start_portal(self):
+        """The settings portal with this desktop's backends, on its bus: the
+        backends first, as the desktop's user (the bus activates nothing),
+        then the portal, which finds them by their names."""
+        env = self.compositor_env(dict(self.session_env, **{
+            "DBUS_SESSION_BUS_ADDRESS": self.bus_address, "WAYLAND_DISPLAY": self.socket,
+            "XDG_CONFIG_HOME": os.path.join(self.tmp, "compositor-home", ".config"),
+            "NO_AT_BRIDGE": "1", "GIO_USE_VFS": "local"}))
+        for binary, name in self.portal_backends:
+            self.portals.append(subprocess.Popen(
+                as_compositor_user() + [binary], env=env, stdin=subprocess.DEVNULL,
+                stdout=self.log(os.path.basename(binary) + ".log"),
+                stderr=subprocess.STDOUT, start_new_session=True))
+            wait_until(lambda: self.has_owner(name), 20, interval=0.1,
+                       what="%s on the bus" % name)
+        # The portal itself runs as the programs it serves do: it looks at
+        # its callers in /proc, which another user may not.
+        self.portals.append(subprocess.Popen(
+            [PORTAL, "--replace"], env=env, stdin=subprocess.DEVNULL,
+            stdout=self.log("xdg-desktop-portal.log"), stderr=subprocess.STDOUT,
+            start_new_session=True))
+        wait_until(lambda: self.has_owner("org.freedesktop.portal.Desktop"), 20, interval=0.1,
+                   what="the settings portal on the bus")
+
     def stop(self):
+        for p in reversed(self.portals):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait(5)
         if self.connection:
             self.connection.close_sync(None)
             self.connection = None
@@ -186,6 +223,9 @@ class GnomeSession(DesktopSession):
     reads too), the overview closed and animations off."""
 
     tools = GNOME_TOOLS
+    # What a GNOME desktop runs: its own backend and the GTK one.
+    portal_backends = [(PORTAL_GNOME, "org.freedesktop.impl.portal.desktop.gnome"),
+                       (PORTAL_GTK, "org.freedesktop.impl.portal.desktop.gtk")]
 
     def __init__(self, scale=1, dark=None):
         super().__init__("gnome", scale=scale, dark=dark)
@@ -253,8 +293,8 @@ class GnomeSession(DesktopSession):
         })()""")
         return super().start_program(args, dict({"XDG_ACTIVATION_TOKEN": token}, **(env or {})))
 
-    def write_settings(self, dark=None):
-        dark = self.dark if dark is None else dark
+    def write_settings(self):
+        dark = self.dark
         with open(os.path.join(self.settings_dir, "keyfile"), "w") as f:
             f.write("[org/gnome/shell]\nenabled-extensions=['%s']\nwelcome-dialog-last-shown-"
                     "version='999'\n[org/gnome/desktop/interface]\nenable-animations=false\n"
@@ -262,6 +302,15 @@ class GnomeSession(DesktopSession):
                                              "prefer-dark" if dark else "default"))
         if os.geteuid() == 0:
             os.chown(os.path.join(self.settings_dir, "keyfile"), NOBODY, NOBODY)
+
+    def gsettings(self, schema, key, value):
+        """A setting changed as GNOME's settings change it, while it runs."""
+        subprocess.run(as_compositor_user() + ["gsettings", "set", schema, key, value],
+                       env=self.compositor_env(dict(self.session_env, **{
+                           "DBUS_SESSION_BUS_ADDRESS": self.bus_address,
+                           "XDG_CONFIG_HOME": os.path.dirname(os.path.dirname(
+                               self.settings_dir))})),
+                       check=True, capture_output=True, timeout=10)
 
     def set_scale(self, scale):
         """The virtual monitor's scale, as the display settings would set it:
@@ -438,6 +487,7 @@ class KwinSession(DesktopSession):
     Breeze's decorations and its permission checks off for our tools."""
 
     tools = KWIN_TOOLS
+    portal_backends = [(PORTAL_KDE, "org.freedesktop.impl.portal.desktop.kde")]
 
     def __init__(self, scale=1, dark=None):
         super().__init__("kwin", scale=scale, dark=dark)
@@ -465,7 +515,8 @@ class KwinSession(DesktopSession):
                     os.chown(os.path.join(root, n), NOBODY, NOBODY)
         self.start_buses()
         self.socket = "wayland-velmora"
-        self.session_env = {"XDG_CURRENT_DESKTOP": "KDE", "XDG_SESSION_TYPE": "wayland"}
+        self.session_env = {"XDG_CURRENT_DESKTOP": "KDE", "XDG_SESSION_TYPE": "wayland",
+                            "KDE_FULL_SESSION": "true", "QT_QPA_PLATFORMTHEME": "kde"}
         env = self.compositor_env(dict(self.session_env, **{
             "DBUS_SESSION_BUS_ADDRESS": self.bus_address,
             "XDG_CONFIG_HOME": config,
@@ -485,15 +536,31 @@ class KwinSession(DesktopSession):
                                       stderr=self.log("wl_input.log"))
         self.send_input("devices")
 
-    def write_colour_scheme(self, dark):
+    def write_colour_scheme(self, dark, notify=False):
         """The colour scheme as Plasma's settings write it: its name and its
-        window colours in kdeglobals (the portal's KDE backend reads them)."""
+        window colours in kdeglobals (the portal's KDE backend reads them),
+        then, while the desktop runs, the change announced as Plasma's colour
+        settings announce it (KConfig's ConfigChanged, KGlobalSettings's
+        notifyChange)."""
         config = os.path.join(self.tmp, "compositor-home", ".config")
         background = "35,38,41" if dark else "239,240,241"
-        with open(os.path.join(config, "kdeglobals"), "w") as f:
+        path = os.path.join(config, "kdeglobals")
+        with open(path, "w") as f:
             f.write("[General]\nColorScheme=%s\n[Colors:Window]\nBackgroundNormal=%s\n"
                     "[Colors:View]\nBackgroundNormal=%s\n"
                     % ("BreezeDark" if dark else "BreezeLight", background, background))
+        if os.geteuid() == 0:
+            os.chown(path, NOBODY, NOBODY)
+        if notify:
+            from gi.repository import GLib
+            groups = {"General": [b"ColorScheme"], "Colors:Window": [b"BackgroundNormal"],
+                      "Colors:View": [b"BackgroundNormal"]}
+            self.connection.emit_signal(None, "/kdeglobals", "org.kde.kconfig.notify",
+                                        "ConfigChanged", GLib.Variant("(a{saay})", (groups,)))
+            # Then, as the colour settings do, that the palette changed (0).
+            self.connection.emit_signal(None, "/KGlobalSettings", "org.kde.KGlobalSettings",
+                                        "notifyChange", GLib.Variant("(ii)", (0, 0)))
+            self.connection.flush_sync(None)
 
     def script(self, body):
         """Runs a KWin script; what it prints with print(), read back from
