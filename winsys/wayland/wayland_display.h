@@ -38,6 +38,7 @@ namespace winsys {
 class WaylandWindow;
 class WaylandKeyboard;
 class WaylandPointer;
+class WaylandTouch;
 class WaylandClipboard;
 class WaylandTextInput;
 class WaylandSettings;
@@ -162,6 +163,7 @@ private:
     std::deque<DisplayEvent> m_pending;
     std::unique_ptr<WaylandKeyboard> m_keyboard;
     std::unique_ptr<WaylandPointer> m_pointer;
+    std::unique_ptr<WaylandTouch> m_touch;
     std::unique_ptr<WaylandClipboard> m_clipboard;
     std::unique_ptr<WaylandTextInput> m_text_input;
     // The settings portal, read once a top-level has been painted.

@@ -2,7 +2,8 @@
 // before sleeping, and the sleep is one poll() on the connection (for
 // writing too while the socket is full), the clipboard's pipes, the settings
 // portal's D-Bus connection, the wake-up and the watched file descriptors,
-// until the caller's deadline, a key's next repeat or a clipboard transfer's.
+// until the caller's deadline, a key's next repeat, a finger's long press or a
+// clipboard transfer's.
 // Nothing else wakes the process.
 #include <poll.h>
 #include <wayland-client.h>
@@ -16,6 +17,7 @@
 #include "winsys/wayland/wayland_display.h"
 #include "winsys/wayland/wayland_keyboard.h"
 #include "winsys/wayland/wayland_settings.h"
+#include "winsys/wayland/wayland_touch.h"
 
 namespace winsys {
 
@@ -41,6 +43,8 @@ std::optional<TimePoint> WaylandDisplay::own_deadline() const
     std::optional<TimePoint> d = m_clipboard->next_deadline();
     if (m_keyboard)
         d = earliest(d, m_keyboard->next_repeat());
+    if (m_touch)
+        d = earliest(d, m_touch->next_long_press());
     return d;
 }
 
@@ -59,6 +63,8 @@ Display::Wait WaylandDisplay::wait_event(DisplayEvent& out, std::optional<TimePo
         TimePoint now = Clock::now();
         if (m_keyboard)
             m_keyboard->repeat_due(now);
+        if (m_touch)
+            m_touch->long_press_due(now);
         m_clipboard->expire(now);
         // The desktop's settings cost the first paint nothing: they are
         // asked for at the first sleep after it.
