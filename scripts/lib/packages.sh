@@ -57,6 +57,9 @@ test_packages+=(gnome-shell kwin-wayland kwin-style-breeze imagemagick)
 # and KDE's, which is a Qt program on Wayland (qtwayland5) reading the colour
 # scheme through Plasma's platform theme (plasma-integration).
 test_packages+=(xdg-desktop-portal-gnome xdg-desktop-portal-kde qtwayland5 plasma-integration)
+# The input method on Wayland: IBus as GNOME Shell starts it, with m17n's
+# Vietnamese VIQR engine (ibus-m17n, its tables in m17n-db).
+test_packages+=(ibus ibus-m17n m17n-db)
 # The benchmark's X server, paste source and instruction counter.
 bench_packages=(python3 xvfb xclip valgrind)
 # The Wayland display's side of it: a headless sway, grim to see the paint.

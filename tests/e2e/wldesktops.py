@@ -19,8 +19,8 @@ pixels, who draws the frame), screenshots, input, the clipboard, closing."""
 import json
 import os
 import shutil
+import signal
 import subprocess
-import time
 
 from wlsession import OUTPUT, NOBODY, WlSession, as_compositor_user
 from xsession import Image, Timeout, wait_until
@@ -152,7 +152,27 @@ class DesktopSession(WlSession):
         wait_until(lambda: self.has_owner("org.freedesktop.portal.Desktop"), 20, interval=0.1,
                    what="the settings portal on the bus")
 
+    def descendants(self):
+        """The compositor's processes, children's children too: the shell
+        starts ibus-daemon, which leaves the shell's process group."""
+        parents = {}
+        for d in os.listdir("/proc"):
+            if d.isdigit():
+                try:
+                    with open("/proc/%s/stat" % d) as f:
+                        parents[int(d)] = int(f.read().rsplit(")", 1)[1].split()[1])
+                except (OSError, IndexError, ValueError):
+                    pass
+        found, todo = [], [self.server.pid]
+        while todo:
+            pid = todo.pop()
+            children = [c for c, parent in parents.items() if parent == pid]
+            found += children
+            todo += children
+        return found
+
     def stop(self):
+        leftovers = self.descendants() if self.server else []
         for p in reversed(self.portals):
             if p.poll() is None:
                 p.terminate()
@@ -165,6 +185,11 @@ class DesktopSession(WlSession):
             self.connection.close_sync(None)
             self.connection = None
         super().stop()
+        for pid in leftovers:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
         # The buses outlive the compositor, whose last words go to them.
         for p in self.buses:
             if p.poll() is None:
@@ -227,9 +252,12 @@ class GnomeSession(DesktopSession):
     portal_backends = [(PORTAL_GNOME, "org.freedesktop.impl.portal.desktop.gnome"),
                        (PORTAL_GTK, "org.freedesktop.impl.portal.desktop.gtk")]
 
-    def __init__(self, scale=1, dark=None):
+    def __init__(self, scale=1, dark=None, ibus_engine=None):
         super().__init__("gnome", scale=scale, dark=dark)
         self.devices = False
+        # An IBus engine as the second input source, made the current one:
+        # the shell starts ibus-daemon and speaks text-input-v3 to clients.
+        self.ibus_engine = ibus_engine
 
     def start(self):
         self.make_folders()
@@ -281,6 +309,35 @@ class GnomeSession(DesktopSession):
         wait_until(lambda: self.eval("Main.overview.hide(), !Main.overview.visible && "
                                      "!Main.overview.animationInProgress"), 15, interval=0.1,
                    what="the overview to close")
+        if self.ibus_engine:
+            self.use_input_method()
+
+    def use_input_method(self):
+        """Makes the IBus engine the current input source, once IBus is up."""
+        sources = "imports.ui.status.keyboard.getInputSourceManager()"
+        wait_until(lambda: self.eval("(m => !!m.inputSources[1] && m._ibusManager._ready)(%s)"
+                                     % sources), 30, interval=0.1, what="IBus to be ready")
+        self.eval("%s.inputSources[1].activate(true); true" % sources)
+        wait_until(lambda: self.eval("%s.currentSource.id" % sources) == self.ibus_engine, 10,
+                   what="the input method to be the current source")
+
+    def ibus(self, args, check=True):
+        """The ibus command, as the desktop's user, on the shell's IBus: what
+        it prints, or None when it fails and check is false."""
+        r = subprocess.run(as_compositor_user() + ["ibus"] + args, env=self.compositor_env(dict(
+            self.session_env, DBUS_SESSION_BUS_ADDRESS=self.bus_address,
+            WAYLAND_DISPLAY=self.socket)), capture_output=True, text=True, timeout=20)
+        if r.returncode != 0:
+            if check:
+                raise AssertionError("ibus %s failed: %s" % (" ".join(args), r.stderr))
+            return None
+        return r.stdout.strip()
+
+    def input_method(self):
+        """What the shell's side of text-input-v3 holds: the preedit and the
+        cursor rectangle the client sent (stage coordinates)."""
+        return self.eval("(m => ({preedit: m._preeditVisible ? m._preeditStr : null, "
+                         "cursor: m._cursorRect}))(Main.inputMethod)")
 
     def start_program(self, args=(), env=None):
         """The program as the shell's launcher starts it: with an activation
@@ -300,6 +357,9 @@ class GnomeSession(DesktopSession):
                     "version='999'\n[org/gnome/desktop/interface]\nenable-animations=false\n"
                     "color-scheme='%s'\n" % (EVAL_EXTENSION,
                                              "prefer-dark" if dark else "default"))
+            if self.ibus_engine:
+                f.write("[org/gnome/desktop/input-sources]\nsources=[('xkb', 'us'), "
+                        "('ibus', '%s')]\n" % self.ibus_engine)
         if os.geteuid() == 0:
             os.chown(os.path.join(self.settings_dir, "keyfile"), NOBODY, NOBODY)
 
