@@ -168,16 +168,20 @@ class OnEveryDesktop:
         self.s.send_input("press right")
         self.s.send_input("release right")
 
+        last = [None, None]
+
         def shown():
+            # Once the same box shows twice: the menu whole, not a frame of
+            # it being drawn. The time is the first of the two.
             box = changed_box(before, self.s.screenshot(), (caret, pointer, parked))
-            return box and box[2] - box[0] > self.s.px(60) and box[3] - box[1] > self.s.px(60) \
-                and (box, time.monotonic() - pressed)
+            if not (box and box[2] - box[0] > self.s.px(60) and box[3] - box[1] > self.s.px(60)):
+                last[0] = None
+                return None
+            if box != last[0]:
+                last[0], last[1] = box, time.monotonic() - pressed
+                return None
+            return box, last[1]
         box, after = wait_until(shown, 10, interval=0.01, what="the context menu on the screen")
-        if os.environ.get("DEBUG_SHOTS"):
-            n = len(os.listdir("/tmp/shots"))
-            for name, img in (("before", before), ("after", self.s.screenshot())):
-                with open("/tmp/shots/%s-%d-%s.ppm" % (self.desktop, n, name), "wb") as f:
-                    f.write(b"P6 %d %d 255\n" % (img.width, img.height) + img.data)
         print("%s: menu shown after %.2f s" % (self.desktop, after), file=sys.stderr)
         return box
 

@@ -239,11 +239,12 @@ class DesktopSession(WlSession):
         return None
 
     def park_pointer(self):
-        self.move(OUTPUT[0] // self.scale - 1, OUTPUT[1] // self.scale - 1)
+        width, height = self.output_size()
+        self.move(width - 1, height - 1)
 
 
 class GnomeSession(DesktopSession):
-    """GNOME Shell 43 headless on a virtual monitor of OUTPUT's size, its
+    """GNOME Shell 43 headless on a virtual monitor of OUTPUT's logical size, its
     settings in a GSettings key file (which the portal's GNOME backend
     reads too), the overview closed and animations off."""
 
@@ -294,7 +295,7 @@ class GnomeSession(DesktopSession):
             "XDG_DATA_HOME": os.path.join(home, ".local/share"),
             "NO_AT_BRIDGE": "1", "GIO_USE_VFS": "local"}))
         self.start_server(["gnome-shell", "--headless", "--wayland", "--no-x11",
-                           "--virtual-monitor", "%dx%d" % OUTPUT, "--wayland-display",
+                           "--virtual-monitor", "%dx%d" % self.monitor(), "--wayland-display",
                            self.socket], env, "gnome")
         self.wait_for_socket(self.socket, "gnome-shell")
         wait_until(self.answers_eval, 30, interval=0.2,
@@ -387,6 +388,15 @@ class GnomeSession(DesktopSession):
         self.call("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
                   "org.gnome.Mutter.DisplayConfig", "ApplyMonitorsConfig", args)
 
+    def monitor(self):
+        """The virtual monitor's pixels: the shell offers a scale only where
+        the logical screen stays large enough, so at a scale the monitor is
+        OUTPUT's logical size times it."""
+        return (int(OUTPUT[0] * self.scale), int(OUTPUT[1] * self.scale))
+
+    def output_size(self):
+        return OUTPUT
+
     def answers_eval(self):
         """Whether the shell is up with our extension enabled."""
         if self.server.poll() is not None:
@@ -408,18 +418,26 @@ class GnomeSession(DesktopSession):
             raise AssertionError("org.gnome.Shell.Eval failed: %s: %s" % (out, script[:200]))
         return json.loads(out) if out else None
 
+    # Without its experimental fractional scaling the shell's stage is in
+    # the monitor's pixels, windows scaled up by the monitor's integer scale:
+    # the harness's logical pixels are the stage's divided by it.
+
     def windows(self):
-        return self.eval("""global.get_window_actors().map(a => {
+        found = self.eval("""global.get_window_actors().map(a => {
             const w = a.meta_window, f = w.get_frame_rect(), b = w.get_buffer_rect();
             return {title: w.get_title(), app_id: w.get_wm_class(), pid: w.get_pid(),
                     frame: [f.x, f.y, f.width, f.height], content: [b.x, b.y, b.width, b.height],
                     server_side: w.decorated, focused: w.has_focus(),
                     shown: a.visible && !w.minimized && b.width > 0}; })""")
+        for w in found:
+            for key in ("frame", "content"):
+                w[key] = [v / self.scale for v in w[key]]
+        return found
 
     def place_window(self, pid, x, y):
         self.eval("global.get_window_actors().map(a => a.meta_window).filter(w => "
                   "w.get_pid() === %d).forEach(w => w.move_frame(false, %d, %d)); true"
-                  % (pid, x, y))
+                  % (pid, x * self.scale, y * self.scale))
 
     def close_window(self, pid):
         self.eval("global.get_window_actors().map(a => a.meta_window).filter(w => "
@@ -522,8 +540,7 @@ class GnomeSession(DesktopSession):
             raise AssertionError("no such input command: " + command)
 
     def move(self, x, y):
-        """Clutter's stage is in logical pixels."""
-        self.send_input("move %d %d" % (round(x), round(y)))
+        self.send_input("move %d %d" % (round(x * self.scale), round(y * self.scale)))
 
     def next_frames(self, count=2):
         """Waits for the stage to draw count frames: the shell finds the
@@ -539,7 +556,8 @@ class GnomeSession(DesktopSession):
         if x is None:
             self.send_input("touch up %d" % finger)
         else:
-            self.send_input("touch %s %d %d %d" % (what, finger, round(x), round(y)))
+            self.send_input("touch %s %d %d %d" % (what, finger, round(x * self.scale),
+                                                   round(y * self.scale)))
 
 
 class KwinSession(DesktopSession):
@@ -675,7 +693,9 @@ class KwinSession(DesktopSession):
         os.close(w)
         reply, _ = self.connection.call_with_unix_fd_list_sync(
             "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
-            "CaptureActiveScreen", GLib.Variant("(a{sv}h)", ({}, 0)),
+            # The output's own pixels, not its logical size.
+            "CaptureActiveScreen", GLib.Variant("(a{sv}h)", (
+                {"native-resolution": GLib.Variant("b", True)}, 0)),
             GLib.VariantType("(a{sv})"), Gio.DBusCallFlags.NONE, 20000, fds, None)
         del fds  # its copy of the pipe's end, or the read below never ends
         meta = reply.unpack()[0]
