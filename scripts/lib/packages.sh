@@ -82,6 +82,19 @@ ensure_packages() {
     "${missing[@]}" >/dev/null
 }
 
+# plasma-integration brings Breeze's cursors, which make themselves the
+# machine's default X cursor theme; the X11 tests' window manager draws the
+# root window's cursor from it, and they were written with Adwaita's there.
+# Keeps Adwaita the default where it is installed (as it was before).
+keep_default_cursor_theme() {
+  local adwaita=/usr/share/icons/Adwaita/cursor.theme
+  [ -f "$adwaita" ] || return 0
+  [ "$(readlink -f /etc/alternatives/x-cursor-theme 2>/dev/null)" = "$adwaita" ] && return 0
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" update-alternatives --set x-cursor-theme "$adwaita" >/dev/null
+}
+
 # What the tests need that an installed package does not prove by being
 # there: each check names the package that should have provided it, and
 # fails the install step instead of letting a test skip or time out.
