@@ -144,6 +144,9 @@ class OnEveryDesktop:
                        interval=0.2, what="the desktop's clipboard to hold the text")
             self.clear_edit()
             self.s.key("ctrl+v")
+            # The paste comes when the desktop's clipboard has sent it.
+            wait_until(lambda: coverage_difference(self.s.text_coverage(self.v, EDIT), typed)
+                       <= SAME_TEXT, 10, interval=0.1, what="the paste in the edit box")
             self.s.press_button(self.v, self.plain_button)
             self.assertSameText(self.s.text_coverage(self.v, LABEL), typed)
 

@@ -39,9 +39,10 @@ class InputMethod(unittest.TestCase):
     def text(self):
         """The box's whole text (which must not be empty), as a copy gives it
         to the desktop: the clipboard holds a mark until the copy comes."""
-        self.s.set_clipboard("\u2014")
-        wait_until(lambda: self.s.clipboard_text() == "\u2014", 10, interval=0.1,
-                   what="the mark on the clipboard")
+        def marked():
+            self.s.set_clipboard("\u2014")
+            return self.s.clipboard_text() == "\u2014"
+        wait_until(marked, 15, interval=0.3, what="the mark on the clipboard")
         self.s.key("ctrl+a", "ctrl+c")
         self.s.key("End")
         return wait_until(lambda: (lambda t: t != "\u2014" and [t])(self.s.clipboard_text()), 10,

@@ -42,4 +42,8 @@ if(WINSYS_WAYLAND)
               $<TARGET_FILE:velmora> $<TARGET_FILE:wl_input>)
     set_tests_properties(e2e_wl_${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS e2e)
   endforeach()
+  # GNOME Shell and KWin with their portals and IBus are whole desktops: one
+  # at a time, so that a loaded machine does not starve them.
+  set_tests_properties(e2e_wl_desktops e2e_wl_desktop_look e2e_wl_desktop_scales e2e_wl_touch
+                       e2e_wl_input_method PROPERTIES RUN_SERIAL TRUE)
 endif()
