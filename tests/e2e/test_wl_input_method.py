@@ -15,7 +15,9 @@ import unittest
 
 from wldesktops import GnomeSession
 from wlsession import main
-from xsession import BUTTON, EDIT, mask_is_empty, wait_until
+from xsession import EDIT, LABEL, coverage_difference, mask_is_empty, wait_until
+
+SAME_TEXT = 0.04
 
 ENGINE = "m17n:vi:viqr"
 
@@ -93,6 +95,13 @@ class InputMethod(unittest.TestCase):
         # GNOME Shell 43 tells the client nothing when IBus goes: the preedit
         # stays until the next "done", which the first key after the restart
         # brings; it then goes, and only what was typed after is in the box.
+        # Read through the label (the button pressed with the mouse): IBus
+        # just restarted may not see the Control key yet.
+        self.s.type("b ")
+        self.s.press_button(self.v, self.plain_button)
+        typed = self.s.text_coverage(self.v, LABEL)
+        self.s.focus_edit(self.v)
+        self.s.key("ctrl+a", "BackSpace")
         self.s.type("a'")
         wait_until(lambda: self.preedit() == "\u00e1", what="the preedit")
         # As "ibus restart" does it: the daemon starts itself again.
@@ -106,14 +115,12 @@ class InputMethod(unittest.TestCase):
                    what="the engine in use again")
         self.assertTrue(self.p.running(), self.p.stderr())
         self.s.type("b ")
-        try:
-            wait_until(lambda: self.text() == "b ", 15, interval=0.3,
-                       what="the box to hold what was typed after the restart, alone")
-        except AssertionError:
-            raise AssertionError("the box holds %r" % self.text())
+        wait_until(lambda: coverage_difference(self.s.text_coverage(self.v, EDIT), typed)
+                   <= SAME_TEXT, 15, interval=0.2,
+                   what="the box to hold what was typed after the restart, alone")
         self.s.press_button(self.v, self.plain_button)
-        self.s.focus_edit(self.v)
-        self.assertEqual(self.text(), "b ")
+        self.assertLessEqual(coverage_difference(self.s.text_coverage(self.v, LABEL), typed),
+                             SAME_TEXT)
 
 
 if __name__ == "__main__":
