@@ -135,8 +135,11 @@ class OnEveryDesktop:
             self.s.focus_edit(self.v)
             self.s.type("to the desktop")
             self.s.key("ctrl+a", "ctrl+c")
-            wait_until(lambda: self.s.clipboard_text() == "to the desktop", 10,
-                       interval=0.2, what="the desktop's clipboard to hold the copy")
+            try:
+                wait_until(lambda: self.s.clipboard_text() == "to the desktop", 10,
+                           interval=0.2, what="the desktop's clipboard to hold the copy")
+            except AssertionError:
+                raise AssertionError("the desktop's clipboard holds %r" % self.s.clipboard_text())
         with self.subTest("from the desktop to the program"):
             typed = self.label_after_typing("from the desktop")
             self.s.set_clipboard("from the desktop")
