@@ -57,11 +57,20 @@ class Touch:
         self.s.press_button(self.v, self.plain_button)
         return self.label()
 
+    def shows(self, reference, what):
+        """Waits for the edit box to show the text whose label is reference:
+        on GNOME Shell keys reach the program through IBus, after a touch
+        sent later may have."""
+        wait_until(lambda: coverage_difference(self.s.text_coverage(self.v, EDIT), reference)
+                   <= SAME_TEXT, what=what)
+
     def test_tap_focuses_the_box_and_places_the_caret_then_a_tap_copies(self):
+        typed = self.typed_label("abc")
         expected = self.typed_label("Xabc")
         self.s.focus_edit(self.v)
         self.s.key("ctrl+a", "BackSpace")
         self.s.type("abc")
+        self.shows(typed, "abc in the box")
         # A tap on the button takes the focus from the box; a tap at the
         # start of the text gives it back with the caret before "a".
         self.tap(*self.centre(BUTTON))
@@ -71,11 +80,10 @@ class Touch:
         self.tap(*self.at(EDIT[0] + 3, (EDIT[1] + EDIT[3]) / 2))
         wait_until(lambda: self.s.text_mask(self.v, EDIT) != before, what="the caret")
         self.s.type("X")
-        shown = self.label()
+        self.shows(expected, "Xabc in the box")
         self.tap(*self.centre(BUTTON))
-        wait_until(lambda: coverage_difference(self.label(), shown) > SAME_TEXT,
-                   what="the copy")
-        self.assertLessEqual(coverage_difference(self.label(), expected), SAME_TEXT)
+        wait_until(lambda: coverage_difference(self.label(), expected) <= SAME_TEXT,
+                   what="the copy of Xabc")
 
     def test_the_button_shows_pressed_while_the_finger_is_down(self):
         self.s.focus_edit(self.v)
