@@ -47,6 +47,19 @@ test_packages+=(xdg-desktop-portal xdg-desktop-portal-gtk gsettings-desktop-sche
 # clients), screenshots (grim), the clipboard's other side (wl-clipboard),
 # typing (wtype), and what the input helper is built from.
 test_packages+=(sway weston grim wl-clipboard wtype libwayland-dev libwayland-bin xkb-data)
+# The desktops most people run, headless beside sway and weston: GNOME Shell
+# (driven through its Eval and Screenshot interfaces, screenshots read with
+# ImageMagick) and KWin with its Breeze decorations (driven through its
+# scripting, screenshots and fake input, whose protocol wl_input is built
+# from).
+test_packages+=(gnome-shell kwin-wayland kwin-style-breeze imagemagick)
+# Each desktop's own settings portal backend: GNOME's (beside the GTK one),
+# and KDE's, which is a Qt program on Wayland (qtwayland5) reading the colour
+# scheme through Plasma's platform theme (plasma-integration).
+test_packages+=(xdg-desktop-portal-gnome xdg-desktop-portal-kde qtwayland5 plasma-integration)
+# The input method on Wayland: IBus as GNOME Shell starts it, with m17n's
+# Vietnamese VIQR engine (ibus-m17n, its tables in m17n-db).
+test_packages+=(ibus ibus-m17n m17n-db)
 # The benchmark's X server, paste source and instruction counter.
 bench_packages=(python3 xvfb xclip valgrind)
 # The Wayland display's side of it: a headless sway, grim to see the paint.
@@ -67,6 +80,19 @@ ensure_packages() {
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" >/dev/null
+}
+
+# plasma-integration brings Breeze's cursors, which make themselves the
+# machine's default X cursor theme; the X11 tests' window manager draws the
+# root window's cursor from it, and they were written with Adwaita's there.
+# Keeps Adwaita the default where it is installed (as it was before).
+keep_default_cursor_theme() {
+  local adwaita=/usr/share/icons/Adwaita/cursor.theme
+  [ -f "$adwaita" ] || return 0
+  [ "$(readlink -f /etc/alternatives/x-cursor-theme 2>/dev/null)" = "$adwaita" ] && return 0
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" update-alternatives --set x-cursor-theme "$adwaita" >/dev/null
 }
 
 # What the tests need that an installed package does not prove by being

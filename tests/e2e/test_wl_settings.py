@@ -270,7 +270,7 @@ class PortalLook(unittest.TestCase):
         without_view = s.program_view(without)
         s.first_paint(without_view)
         p, v = self.painted(s, d)
-        read_until(monitor.stdout, "member=ReadAll", "the program to ask for the settings")
+        read_until(monitor.stdout, "member=ReadOne", "the program to ask for the settings")
         image = s.screenshot()
         self.assertEqual(self.colours(s, v, image), LIGHT)
         self.assertEqual(image.region(*s.on_screen(v, BUTTON, inset=4)),

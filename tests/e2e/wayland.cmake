@@ -12,7 +12,7 @@ endif()
 set(wl_input_generated ${CMAKE_CURRENT_BINARY_DIR}/wl_input_protocols)
 file(MAKE_DIRECTORY ${wl_input_generated})
 set(wl_input_sources ${CMAKE_CURRENT_SOURCE_DIR}/e2e/wl_input.cpp)
-foreach(protocol wlr-virtual-pointer-unstable-v1 virtual-keyboard-unstable-v1)
+foreach(protocol wlr-virtual-pointer-unstable-v1 virtual-keyboard-unstable-v1 fake-input)
   set(xml ${CMAKE_CURRENT_SOURCE_DIR}/e2e/protocols/${protocol}.xml)
   add_custom_command(
     OUTPUT ${wl_input_generated}/${protocol}-client-protocol.h ${wl_input_generated}/${protocol}.c
@@ -59,7 +59,8 @@ set_tests_properties(e2e_wl_harness PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 L
 
 if(WINSYS_WAYLAND)
   foreach(name window drawing copy focus clipboard show_states idle decorations settings
-               connection environment)
+               connection environment desktops desktop_look desktop_scales touch
+               input_method)
     add_test(NAME e2e_wl_${name}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_wl_${name}.py
               $<TARGET_FILE:velmora> $<TARGET_FILE:wl_input>)
@@ -70,4 +71,8 @@ if(WINSYS_WAYLAND)
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_wl_conformance.py
             $<TARGET_FILE:winsys-conformance> $<TARGET_FILE:wl_input>)
   set_tests_properties(e2e_wl_conformance PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS e2e)
+  # GNOME Shell and KWin with their portals and IBus are whole desktops: one
+  # at a time, so that a loaded machine does not starve them.
+  set_tests_properties(e2e_wl_desktops e2e_wl_desktop_look e2e_wl_desktop_scales e2e_wl_touch
+                       e2e_wl_input_method PROPERTIES RUN_SERIAL TRUE)
 endif()

@@ -1,7 +1,10 @@
 // The end-to-end tests' input device on a Wayland compositor: a virtual
 // pointer and a virtual keyboard (with a US keymap from xkbcommon) that
 // perform the commands given as arguments, or read one a line from stdin when
-// the only argument is "-". Every command waits for the compositor to have
+// the only argument is "-". Where the compositor offers KWin's fake input
+// instead (and nothing else), the pointer, the keys and a touch screen go
+// through it: positions are then the compositor's logical ones, and the keys
+// go through the compositor's own keymap. Every command waits for the compositor to have
 // handled it (a round trip) before the next; "globals" prints what the
 // compositor offers. Usage and the commands: see usage() below.
 #include <linux/input-event-codes.h>
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "fake-input-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
@@ -37,7 +41,8 @@ void usage()
         "  click [left|middle|right], press BUTTON, release BUTTON\n"
         "  scroll DY               vertical scroll by DY steps (negative: up)\n"
         "  type TEXT               types the text (what a US keyboard can type)\n"
-        "  key COMBO               e.g. ctrl+c, shift+Tab, Return, alt+F4\n",
+        "  key COMBO               e.g. ctrl+c, shift+Tab, Return, alt+F4\n"
+        "  touch down|move ID X Y, touch up ID   a finger (fake input only)\n",
         stderr);
 }
 
@@ -54,6 +59,7 @@ struct Client {
     zwlr_virtual_pointer_manager_v1* pointer_manager = nullptr;
     zwp_virtual_keyboard_manager_v1* keyboard_manager = nullptr;
     zwlr_virtual_pointer_v1* pointer = nullptr;
+    org_kde_kwin_fake_input* fake = nullptr; // KWin's: pointer, keys and touch in one
     zwp_virtual_keyboard_v1* keyboard = nullptr;
     std::vector<Global> globals;
     uint32_t extent_w = 1024, extent_h = 768;
@@ -76,6 +82,9 @@ void on_global(void* data, wl_registry* registry, uint32_t name, const char* int
     else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
         c->keyboard_manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
             wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    else if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 4)
+        c->fake = static_cast<org_kde_kwin_fake_input*>(
+            wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
 }
 
 void on_global_remove(void*, wl_registry*, uint32_t) {}
@@ -99,7 +108,7 @@ bool fail(const std::string& message)
 // a compositor that offers neither.
 bool need_pointer(Client& c)
 {
-    if (c.pointer)
+    if (c.pointer || (c.fake && !c.pointer_manager))
         return true;
     if (!c.pointer_manager)
         return fail("the compositor offers no zwlr_virtual_pointer_manager_v1");
@@ -109,9 +118,9 @@ bool need_pointer(Client& c)
 
 bool need_keyboard(Client& c)
 {
-    if (c.keyboard)
+    if (c.keyboard || (c.state && c.fake))
         return true;
-    if (!c.keyboard_manager || !c.seat)
+    if ((!c.keyboard_manager || !c.seat) && !c.fake)
         return fail("the compositor offers no zwp_virtual_keyboard_manager_v1");
     c.xkb = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
     const xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
@@ -120,6 +129,8 @@ bool need_keyboard(Client& c)
     if (!c.keymap)
         return fail("cannot compile the US keymap (is xkb-data installed?)");
     c.state = xkb_state_new(c.keymap);
+    if (!c.keyboard_manager)
+        return true; // fake input: our keymap only finds the keys
     char* text = xkb_keymap_get_as_string(c.keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
     const size_t size = std::strlen(text) + 1;
     const int fd = memfd_create("wl_input-keymap", MFD_CLOEXEC);
@@ -148,6 +159,12 @@ std::optional<uint32_t> button_code(const std::string& name)
 
 void pointer_button(Client& c, uint32_t button, bool pressed)
 {
+    if (!c.pointer) {
+        org_kde_kwin_fake_input_button(c.fake, button,
+                                       pressed ? WL_POINTER_BUTTON_STATE_PRESSED
+                                               : WL_POINTER_BUTTON_STATE_RELEASED);
+        return;
+    }
     zwlr_virtual_pointer_v1_button(c.pointer, now_ms(), button,
                                    pressed ? WL_POINTER_BUTTON_STATE_PRESSED
                                            : WL_POINTER_BUTTON_STATE_RELEASED);
@@ -180,6 +197,12 @@ std::optional<KeyChoice> find_key(const Client& c, xkb_keysym_t wanted)
 // step with our own xkb state (the protocol wants both).
 void send_key(Client& c, xkb_keycode_t keycode, bool pressed)
 {
+    if (!c.keyboard) {
+        org_kde_kwin_fake_input_keyboard_key(c.fake, keycode - 8,
+                                             pressed ? WL_KEYBOARD_KEY_STATE_PRESSED
+                                                     : WL_KEYBOARD_KEY_STATE_RELEASED);
+        return;
+    }
     zwp_virtual_keyboard_v1_key(c.keyboard, now_ms(), keycode - 8,
                                 pressed ? WL_KEYBOARD_KEY_STATE_PRESSED
                                         : WL_KEYBOARD_KEY_STATE_RELEASED);
@@ -272,6 +295,32 @@ bool parse_uint(const std::string& s, uint32_t& out)
     return true;
 }
 
+// "down ID X Y", "move ID X Y" or "up ID": one finger, each a frame of its own.
+bool touch(Client& c, const std::string& rest)
+{
+    if (!c.fake)
+        return fail("touch needs the compositor's fake input (org_kde_kwin_fake_input)");
+    std::stringstream args(rest);
+    std::string what, ids, xs, ys;
+    uint32_t id = 0, x = 0, y = 0;
+    args >> what >> ids;
+    const bool placed = what == "down" || what == "move";
+    if (!parse_uint(ids, id) ||
+        (placed && (!(args >> xs >> ys) || !parse_uint(xs, x) || !parse_uint(ys, y))) ||
+        (!placed && what != "up"))
+        return fail("touch wants down|move ID X Y or up ID, not '" + rest + "'");
+    if (what == "down")
+        org_kde_kwin_fake_input_touch_down(c.fake, id, wl_fixed_from_int(int(x)),
+                                           wl_fixed_from_int(int(y)));
+    else if (what == "move")
+        org_kde_kwin_fake_input_touch_motion(c.fake, id, wl_fixed_from_int(int(x)),
+                                             wl_fixed_from_int(int(y)));
+    else
+        org_kde_kwin_fake_input_touch_up(c.fake, id);
+    org_kde_kwin_fake_input_touch_frame(c.fake);
+    return true;
+}
+
 // One command: its word and the rest of the line.
 bool run(Client& c, const std::string& line)
 {
@@ -296,8 +345,14 @@ bool run(Client& c, const std::string& line)
             return fail("move wants X Y within the extent, not '" + rest + "'");
         if (!need_pointer(c))
             return false;
-        zwlr_virtual_pointer_v1_motion_absolute(c.pointer, now_ms(), x, y, c.extent_w, c.extent_h);
-        zwlr_virtual_pointer_v1_frame(c.pointer);
+        if (!c.pointer) {
+            org_kde_kwin_fake_input_pointer_motion_absolute(c.fake, wl_fixed_from_int(int(x)),
+                                                            wl_fixed_from_int(int(y)));
+        } else {
+            zwlr_virtual_pointer_v1_motion_absolute(c.pointer, now_ms(), x, y, c.extent_w,
+                                                    c.extent_h);
+            zwlr_virtual_pointer_v1_frame(c.pointer);
+        }
     } else if (word == "click" || word == "press" || word == "release") {
         const auto button = button_code(rest.empty() ? "left" : rest);
         if (!button)
@@ -316,6 +371,9 @@ bool run(Client& c, const std::string& line)
         zwlr_virtual_pointer_v1_axis_discrete(c.pointer, now_ms(), WL_POINTER_AXIS_VERTICAL_SCROLL,
                                               wl_fixed_from_int(15 * steps), steps);
         zwlr_virtual_pointer_v1_frame(c.pointer);
+    } else if (word == "touch") {
+        if (!touch(c, rest))
+            return false;
     } else if (word == "type") {
         if (!need_keyboard(c) || !type_text(c, rest))
             return false;
@@ -357,6 +415,8 @@ int main(int argc, char** argv)
     c.registry = wl_display_get_registry(c.display);
     wl_registry_add_listener(c.registry, &registry_listener, &c);
     wl_display_roundtrip(c.display);
+    if (c.fake)
+        org_kde_kwin_fake_input_authenticate(c.fake, "velmora tests", "end-to-end tests' input");
 
     bool ok = true;
     if (args.size() == 1 && args[0] == "-") {
@@ -382,6 +442,8 @@ int main(int argc, char** argv)
         zwlr_virtual_pointer_v1_destroy(c.pointer);
     if (c.pointer_manager)
         zwlr_virtual_pointer_manager_v1_destroy(c.pointer_manager);
+    if (c.fake)
+        org_kde_kwin_fake_input_destroy(c.fake);
     if (c.keyboard_manager)
         wl_proxy_destroy(reinterpret_cast<wl_proxy*>(c.keyboard_manager)); // no destructor request
     if (c.seat)

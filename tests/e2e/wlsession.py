@@ -33,11 +33,12 @@ WESTON_TOOLS = ["weston", "weston-screenshooter", "setpriv"]
 WL_SCRUBBED = SCRUBBED + ["DISPLAY", "SWAYSOCK", "WAYLAND_SOCKET", "I3SOCK"]
 
 
-def main():
+def main(more_tools=()):
     """Runs the calling script's tests: the program (or "-" for tests of the
     harness alone) and wl_input are the first two arguments, unittest's
     options may follow. Exits 77 (ctest's skip code) when a compositor or its
-    tools are not installed; never on CI, where scripts/test installs them."""
+    tools (and more_tools) are not installed; never on CI, where scripts/test
+    installs them."""
     if len(sys.argv) < 3:
         sys.exit("usage: %s /path/to/velmora|- /path/to/wl_input [unittest options]"
                  % sys.argv[0])
@@ -46,7 +47,7 @@ def main():
     WlSession.input_helper = os.path.abspath(sys.argv.pop(1))
     # Built beside it: a selection owner that offers many types.
     WlSession.offer_helper = os.path.join(os.path.dirname(WlSession.input_helper), "wl_offer")
-    missing = [t for t in SWAY_TOOLS + WESTON_TOOLS if shutil.which(t) is None]
+    missing = [t for t in SWAY_TOOLS + WESTON_TOOLS + list(more_tools) if shutil.which(t) is None]
     if missing:
         if os.environ.get("CI"):
             sys.exit("not installed on CI: " + ", ".join(missing))
@@ -153,6 +154,16 @@ class WlSession(DrivesControls):
             return f.read()
 
     def start(self):
+        self.make_folders()
+        if self.kind == "sway":
+            self.start_sway()
+        elif self.kind == "weston":
+            self.start_weston()
+        else:
+            raise ValueError("no such compositor: %s" % self.kind)
+
+    def make_folders(self):
+        """The session's temporary folder: homes, the runtime folder."""
         self.tmp = tempfile.mkdtemp(prefix="velmora-wl-")
         os.chmod(self.tmp, 0o755)  # the compositor's user reads its configuration here
         self.runtime = os.path.join(self.tmp, "runtime")
@@ -162,12 +173,6 @@ class WlSession(DrivesControls):
         if os.geteuid() == 0:
             for d in ("runtime", "compositor-home"):
                 os.chown(os.path.join(self.tmp, d), NOBODY, NOBODY)
-        if self.kind == "sway":
-            self.start_sway()
-        elif self.kind == "weston":
-            self.start_weston()
-        else:
-            raise ValueError("no such compositor: %s" % self.kind)
 
     def compositor_env(self, extra):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
@@ -359,6 +364,43 @@ class WlSession(DrivesControls):
             if v["pid"] == pid:
                 return v
         return None
+
+    window = view
+
+    def window_facts(self, view):
+        """What the tests on every desktop read of a window (sway's view):
+        title, app id, pid, frame and content (x, y, width, height in
+        logical pixels), whether the compositor draws the frame, focus."""
+        r = view["rect"]
+        left, top, right, bottom = self.content_rect(view)
+        return {"title": view["name"], "app_id": view["app_id"], "pid": view["pid"],
+                # A floating view's title bar is above its rect.
+                "frame": [r["x"], view["deco_rect"]["y"], r["width"],
+                          r["height"] + view["deco_rect"]["height"]],
+                "content": [left, top, right - left, bottom - top],
+                "server_side": view["border"] != "none", "focused": view["focused"]}
+
+    def close_window(self, pid):
+        self.swaymsg("[pid=%d] kill" % pid)
+
+    def place_window(self, pid, x, y):
+        """The window's frame to x, y (logical), as the user could move it."""
+        self.swaymsg("[pid=%d] move absolute position %d %d" % (pid, x, y))
+
+    def output_size(self):
+        """The first output in logical pixels."""
+        return (int(OUTPUT[0] / self.scale), int(OUTPUT[1] / self.scale))
+
+    def clipboard_text(self):
+        """What the clipboard holds as text (wl-paste), or None."""
+        r = subprocess.run(["wl-paste", "--no-newline"], env=self.env({}), capture_output=True,
+                           timeout=10)
+        return r.stdout.decode(errors="replace") if r.returncode == 0 else None
+
+    def set_clipboard(self, text):
+        """wl-copy owns the clipboard, with text, until the session ends or
+        another client takes it."""
+        self.start_helper(["wl-copy", "--foreground", "--", text])
 
     def settled_view(self, pid, timeout=10.0, what="the window", alive=lambda: True):
         """A client's view once sway shows it (it has a buffer) and has

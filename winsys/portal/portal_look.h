@@ -11,11 +11,29 @@
 
 namespace winsys {
 
-// The namespaces asked for, in ReadAll's argument order.
+// The namespaces the settings come from.
 inline constexpr char const* portal_namespaces[] = {
     "org.freedesktop.appearance",
     "org.gnome.desktop.interface",
     "org.gnome.desktop.a11y.interface",
+};
+
+struct PortalKey {
+    char const* ns;
+    char const* key;
+};
+
+// Every key desktop_settings_from_portal reads, each asked for on its own.
+inline constexpr PortalKey portal_keys[] = {
+    {"org.freedesktop.appearance", "color-scheme"},
+    {"org.gnome.desktop.interface", "font-name"},
+    {"org.gnome.desktop.interface", "font-antialiasing"},
+    {"org.gnome.desktop.interface", "font-hinting"},
+    {"org.gnome.desktop.interface", "font-rgba-order"},
+    {"org.gnome.desktop.interface", "gtk-theme"},
+    {"org.gnome.desktop.interface", "cursor-theme"},
+    {"org.gnome.desktop.interface", "cursor-size"},
+    {"org.gnome.desktop.a11y.interface", "high-contrast"},
 };
 
 // all: a{sa{sv}}, the namespaces with their keys; anything else gives the

@@ -1,10 +1,15 @@
-// The portal's traffic. The signal is subscribed to before ReadAll is sent,
-// so that a change made between the two is not lost; values are kept as the
-// portal sent them and read again as a whole after each change.
+// The portal's traffic. The signal is subscribed to before the settings are
+// asked for, so that a change made between the two is not lost; values are
+// kept as the portal sent them and read again as a whole after each change.
+// Each key is asked for on its own, with ReadOne (or Read, where the portal
+// has no ReadOne): a portal with several backends may answer a ReadAll
+// filtered to namespaces from another backend than the one its Read asks,
+// and only Read's answer is what the desktop's own programs follow.
 #include "winsys/portal/portal_settings.h"
 
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 
 #include "winsys/portal/portal_look.h"
 
@@ -21,6 +26,13 @@ bool cancelled(GError* error)
 {
     return error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
 }
+
+// One key's question, alive until its answer comes.
+struct Question {
+    PortalSettings* self;
+    PortalKey key;
+    bool read_one; // ReadOne; else the first version's Read
+};
 
 } // namespace
 
@@ -76,47 +88,49 @@ void PortalSettings::connected(GObject*, GAsyncResult* result, gpointer data)
     self->m_subscription = g_dbus_connection_signal_subscribe(
         bus, nullptr, settings_interface, "SettingChanged", portal_path, nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, &PortalSettings::setting_changed, self, nullptr);
-    GVariantBuilder namespaces;
-    g_variant_builder_init(&namespaces, G_VARIANT_TYPE("as"));
-    for (char const* ns : portal_namespaces)
-        g_variant_builder_add(&namespaces, "s", ns);
-    g_dbus_connection_call(bus, portal_name, portal_path, settings_interface, "ReadAll",
-                           g_variant_new("(as)", &namespaces), G_VARIANT_TYPE("(a{sa{sv}})"),
-                           G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, self->m_cancel,
-                           &PortalSettings::read_all, self);
+    self->m_waiting = std::size(portal_keys);
+    for (PortalKey const& key : portal_keys)
+        self->ask(key, true);
 }
 
-void PortalSettings::read_all(GObject* source, GAsyncResult* result, gpointer data)
+void PortalSettings::ask(PortalKey key, bool read_one)
 {
+    g_dbus_connection_call(m_bus, portal_name, portal_path, settings_interface,
+                           read_one ? "ReadOne" : "Read", g_variant_new("(ss)", key.ns, key.key),
+                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, m_cancel,
+                           &PortalSettings::answered_one, new Question{this, key, read_one});
+}
+
+void PortalSettings::answered_one(GObject* source, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<Question> question(static_cast<Question*>(data));
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
     if (cancelled(error)) {
         g_error_free(error);
         return;
     }
-    auto* self = static_cast<PortalSettings*>(data);
-    self->m_answered = true;
+    PortalSettings* self = question->self;
     if (!reply) {
-        g_error_free(error); // no portal: the defaults stand
-        return;
-    }
-    GVariant* all = g_variant_get_child_value(reply, 0);
-    GVariantIter namespaces;
-    g_variant_iter_init(&namespaces, all);
-    char const* ns = nullptr;
-    GVariantIter* keys = nullptr;
-    while (g_variant_iter_next(&namespaces, "{&sa{sv}}", &ns, &keys)) {
-        char const* key = nullptr;
-        GVariant* value = nullptr;
-        while (g_variant_iter_next(keys, "{&sv}", &key, &value)) {
-            self->set(ns, key, value);
-            g_variant_unref(value);
+        // A portal of the first version has Read only; a key the portal
+        // does not know, or no portal at all, says nothing.
+        bool retry =
+            question->read_one && g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
+        g_error_free(error);
+        if (retry) {
+            self->ask(question->key, false);
+            return;
         }
-        g_variant_iter_free(keys);
+    } else {
+        GVariant* value = g_variant_get_child_value(reply, 0);
+        self->set(question->key.ns, question->key.key, value);
+        g_variant_unref(value);
+        g_variant_unref(reply);
     }
-    g_variant_unref(all);
-    g_variant_unref(reply);
-    self->update();
+    if (--self->m_waiting == 0) {
+        self->m_answered = true;
+        self->update();
+    }
 }
 
 void PortalSettings::setting_changed(GDBusConnection*, char const*, char const*, char const*,
@@ -131,7 +145,8 @@ void PortalSettings::setting_changed(GDBusConnection*, char const*, char const*,
     g_variant_get(parameters, "(&s&sv)", &ns, &key, &value);
     self->set(ns, key, value);
     g_variant_unref(value);
-    self->update();
+    if (self->m_answered)
+        self->update();
 }
 
 void PortalSettings::set(char const* ns, char const* key, GVariant* value)

@@ -222,8 +222,12 @@ void WaylandClipboard::set(Selection which, std::string utf8)
     WaylandGlobals const& g = m_display.globals();
     destroy_source(which);
     m_text[i] = std::make_shared<std::string const>(std::move(utf8));
-    // The serial of the input that caused the copy: the latest.
-    std::uint32_t serial = m_display.input_serial();
+    // The serial of the press that caused the copy (Ctrl+C's key, a drag's
+    // button), as for a popup's grab: a program slow to handle the key has
+    // had its release by then, and GNOME Shell ignores a selection named by
+    // a release.
+    std::uint32_t serial =
+        m_display.press_serial() ? m_display.press_serial() : m_display.input_serial();
     if (which == Selection::clipboard && m_data_device) {
         wl_data_source* s = wl_data_device_manager_create_data_source(g.data_device_manager);
         wl_data_source_add_listener(s, &data_source_listener, this);

@@ -32,6 +32,7 @@
 #include "winsys/wayland/wayland_settings.h"
 #include "winsys/wayland/wayland_surface.h"
 #include "winsys/wayland/wayland_text_input.h"
+#include "winsys/wayland/wayland_touch.h"
 #include "winsys/wayland/wayland_window.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
@@ -324,6 +325,7 @@ WaylandDisplay::~WaylandDisplay()
     m_clipboard.reset();
     m_text_input.reset();
     m_pointer.reset();
+    m_touch.reset();
     m_keyboard.reset();
     if (m_decor)
         libdecor_unref(m_decor);
@@ -472,6 +474,11 @@ void WaylandDisplay::seat_capabilities(std::uint32_t caps)
         m_pointer = std::make_unique<WaylandPointer>(*this);
     else if (!pointer && m_pointer)
         m_pointer.reset();
+    bool touch = caps & WL_SEAT_CAPABILITY_TOUCH;
+    if (touch && !m_touch)
+        m_touch = std::make_unique<WaylandTouch>(*this);
+    else if (!touch && m_touch)
+        m_touch.reset();
 }
 
 libdecor* WaylandDisplay::decorations()
@@ -492,11 +499,11 @@ std::string WaylandDisplay::take_activation_token()
     return token;
 }
 
-void WaylandDisplay::set_input_serial(std::uint32_t serial, bool button)
+void WaylandDisplay::set_input_serial(std::uint32_t serial, bool press)
 {
     m_input_serial = serial;
-    if (button)
-        m_button_serial = serial;
+    if (press)
+        m_press_serial = serial;
 }
 
 unsigned WaylandDisplay::modifiers() const
@@ -587,6 +594,8 @@ void WaylandDisplay::destroy_top_level(TopLevelId id)
         return;
     if (m_pointer)
         m_pointer->forget(found->second.get());
+    if (m_touch)
+        m_touch->forget(found->second.get());
     if (m_text_input)
         m_text_input->forget(found->second.get());
     if (m_keyboard)

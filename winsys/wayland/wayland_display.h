@@ -39,6 +39,7 @@ namespace winsys {
 class WaylandWindow;
 class WaylandKeyboard;
 class WaylandPointer;
+class WaylandTouch;
 class WaylandClipboard;
 class WaylandTextInput;
 class WaylandSettings;
@@ -119,8 +120,11 @@ public:
     // The serial of the latest input event (a key or a button), for the
     // requests that must say what the user did to cause them.
     std::uint32_t input_serial() const { return m_input_serial; }
-    std::uint32_t button_serial() const { return m_button_serial; }
-    void set_input_serial(std::uint32_t serial, bool button);
+    // The serial of the latest press (a button, a key, a finger down): a
+    // popup's grab must name the press that asked for it, and a menu that
+    // opens on the button's release still names its press.
+    std::uint32_t press_serial() const { return m_press_serial; }
+    void set_input_serial(std::uint32_t serial, bool press);
     unsigned modifiers() const;
     WaylandPointer* pointer() const { return m_pointer.get(); }
     WaylandKeyboard* keyboard() const { return m_keyboard.get(); }
@@ -180,6 +184,7 @@ private:
     std::deque<DisplayEvent> m_pending;
     std::unique_ptr<WaylandKeyboard> m_keyboard;
     std::unique_ptr<WaylandPointer> m_pointer;
+    std::unique_ptr<WaylandTouch> m_touch;
     std::unique_ptr<WaylandClipboard> m_clipboard;
     std::unique_ptr<WaylandTextInput> m_text_input;
     // The settings portal, read once a top-level has been painted.
@@ -189,7 +194,7 @@ private:
     bool m_decor_tried = false;
     std::string m_activation_token;
     std::uint32_t m_input_serial = 0;
-    std::uint32_t m_button_serial = 0;
+    std::uint32_t m_press_serial = 0;
     TopLevelId m_focus = 0; // the active top-level
 };
 

@@ -3,7 +3,7 @@
 // connection (for writing too while the socket is full) and whatever is
 // registered there (the clipboard's pipes, the settings portal's D-Bus
 // connection, the window system's watches), until the caller's deadline or
-// the poller's own (a key's next repeat, a clipboard transfer's). Nothing
+// the poller's own (a key's next repeat, a finger's long press, a clipboard transfer's). Nothing
 // else wakes the process.
 #include <poll.h>
 #include <wayland-client.h>
@@ -16,6 +16,7 @@
 #include "winsys/wayland/wayland_display.h"
 #include "winsys/wayland/wayland_keyboard.h"
 #include "winsys/wayland/wayland_settings.h"
+#include "winsys/wayland/wayland_touch.h"
 #include "winsys/wayland/wayland_window.h"
 
 namespace winsys {

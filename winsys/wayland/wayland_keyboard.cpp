@@ -192,7 +192,7 @@ unsigned WaylandKeyboard::virtual_key(std::uint32_t code, std::uint32_t sym) con
 void WaylandKeyboard::on_key(std::uint32_t serial, std::uint32_t time, std::uint32_t key,
                              bool pressed)
 {
-    m_display.set_input_serial(serial, false);
+    m_display.set_input_serial(serial, pressed);
     if (!m_state || !m_window)
         return;
     std::uint32_t code = key + 8;

@@ -167,7 +167,7 @@ void WaylandPointer::on_motion(std::uint32_t time, double x, double y)
 void WaylandPointer::on_button(std::uint32_t serial, std::uint32_t time, std::uint32_t button,
                                bool pressed)
 {
-    m_display.set_input_serial(serial, true);
+    m_display.set_input_serial(serial, pressed);
     m_time = time;
     if (!m_window)
         return;

@@ -434,9 +434,10 @@ void WaylandWindow::create_popup()
     m_popup = xdg_surface_get_popup(m_xdg_surface, parent, positioner);
     xdg_positioner_destroy(positioner);
     xdg_popup_add_listener(m_popup, &popup_listener, this);
-    // The grab needs the serial of what the user did to open the popup.
-    if (m_display.globals().seat && m_display.input_serial())
-        xdg_popup_grab(m_popup, m_display.globals().seat, m_display.input_serial());
+    // The grab needs the serial of the press that opened the popup: a
+    // compositor may refuse (and dismiss at once) a grab named by a release.
+    if (m_display.globals().seat && m_display.press_serial())
+        xdg_popup_grab(m_popup, m_display.globals().seat, m_display.press_serial());
     wl_surface_commit(m_surface);
 }
 
