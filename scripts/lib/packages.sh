@@ -48,6 +48,9 @@ test_packages+=(xdg-desktop-portal xdg-desktop-portal-gtk gsettings-desktop-sche
 test_packages+=(sway weston grim wl-clipboard wtype libwayland-dev libwayland-bin xkb-data)
 # The benchmark's X server, paste source and instruction counter.
 bench_packages=(python3 xvfb xclip valgrind)
+# A session bus with the accessibility launcher on it, switch off: the
+# program on a desktop where no screen reader runs (dbus-send waits for it).
+bench_packages+=(dbus-daemon dbus-bin at-spi2-core)
 # The Wayland display's side of it: a headless sway, grim to see the paint.
 bench_packages+=(sway grim)
 # scripts/fuzz: clang, and libFuzzer with the sanitizers' run-time libraries.

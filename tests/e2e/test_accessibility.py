@@ -47,6 +47,26 @@ def quiet_wake_ups(pid, seconds=QUIET):
     return wake_ups(pid) - before
 
 
+def children_of(pid):
+    """Processes whose parent is pid (a bus or a service it started)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except (FileNotFoundError, ProcessLookupError):
+                continue
+            if int(fields[1]) == pid:
+                found.append(int(entry))
+    return found
+
+
+def module_loaded(pid):
+    with open("/proc/%d/maps" % pid) as f:
+        return "velmora-a11y.so" in f.read()
+
+
 def thread_names(pid):
     names = []
     for task in os.listdir("/proc/%d/task" % pid):
@@ -357,14 +377,22 @@ class NoAssistiveTechnology(unittest.TestCase):
         return p, w
 
     def test_no_session_bus_no_connection_no_thread(self):
-        p, w = self.started({"DBUS_SESSION_BUS_ADDRESS": None})
-        # No D-Bus at all: GDBus's threads never started, no bus was launched.
-        names = thread_names(p.pid)
-        self.assertNotIn("gdbus", names)
-        self.assertEqual(len(names), 1, names)
-        self.assertEqual(quiet_wake_ups(p.pid), 0)
-        self.x.tool(["wmctrl", "-c", "Velmora"])
-        self.assertEqual(p.wait(), 0)
+        # No bus to use, however it is said: GDBus's threads never started,
+        # the bridge's module was not loaded, and no bus was launched.
+        for name, address in (("unset", None), ("disabled", "disabled:"),
+                              ("autolaunch only", "autolaunch:"),
+                              ("a socket nobody listens on",
+                               "unix:path=%s/no-bus-here" % self.x.tmp)):
+            with self.subTest(name):
+                p, w = self.started({"DBUS_SESSION_BUS_ADDRESS": address})
+                names = thread_names(p.pid)
+                self.assertNotIn("gdbus", names)
+                self.assertEqual(len(names), 1, names)
+                self.assertFalse(module_loaded(p.pid))
+                self.assertEqual(children_of(p.pid), [])
+                self.assertEqual(quiet_wake_ups(p.pid), 0)
+                self.x.tool(["wmctrl", "-c", "Velmora"])
+                self.assertEqual(p.wait(), 0)
 
     def test_switch_off_then_on_then_off(self):
         with BusSession(self.x, screen_reader=False) as bus:
@@ -375,10 +403,16 @@ class NoAssistiveTechnology(unittest.TestCase):
             self.assertNotIn(p.pid, bus.pids_on(a11y))
             self.assertEqual(bus.desktop_children(a11y), [])
             self.assertEqual(quiet_wake_ups(p.pid), 0)
+            # With the answer "off" known: one thread, and nothing of the
+            # bridge loaded; nothing started.
+            self.assertEqual(len(thread_names(p.pid)), 1, thread_names(p.pid))
+            self.assertFalse(module_loaded(p.pid))
+            self.assertEqual(children_of(p.pid), [])
 
             # A screen reader starts: the program appears in the registry.
             bus.set_switch("ScreenReaderEnabled", True)
             wait_until(lambda: bus.desktop_children(a11y), 5, what="the program embedded")
+            self.assertTrue(module_loaded(p.pid))
             self.assertIn(p.pid, bus.pids_on(a11y))
             time.sleep(0.5)
             self.assertEqual(quiet_wake_ups(p.pid), 0)
