@@ -117,6 +117,15 @@ constexpr unsigned mod_alt = 4;
 // touchpads report parts of it.
 constexpr int wheel_notch = 120;
 
+// Which key it was, as the keyboard names it: its keysym (X's numbers, which
+// xkbcommon shares) and its hardware code (X's keycode, on Wayland evdev's
+// plus 8). For those who hear keys from outside (a screen reader's bindings
+// are keycodes); the window system itself goes by the virtual key.
+struct KeyIdentity {
+    std::uint32_t keysym = 0;
+    std::uint32_t code = 0;
+};
+
 // One fact from the display. Displays make them only through the named
 // constructors below, one per kind, so that every display fills in the same
 // fields for the same kind; the window system reads the fields.
@@ -128,6 +137,7 @@ struct DisplayEvent {
     int wheel_delta = 0;
     unsigned modifiers = 0;
     unsigned key = 0; // a virtual key (VK_* or 'A'..'Z', '0'..'9'); 0 when unknown
+    KeyIdentity key_identity;
     bool repeat = false;
     std::string text;      // UTF-8
     int preedit_caret = 0; // byte offset into text
@@ -159,9 +169,10 @@ struct DisplayEvent {
     static DisplayEvent wheel(TopLevelId, int x, int y, int delta, unsigned modifiers,
                               std::uint32_t time);
     static DisplayEvent key_down(TopLevelId, unsigned virtual_key, std::string text,
-                                 unsigned modifiers, bool repeat, std::uint32_t time = 0);
+                                 unsigned modifiers, bool repeat, std::uint32_t time = 0,
+                                 KeyIdentity = {});
     static DisplayEvent key_up(TopLevelId, unsigned virtual_key, unsigned modifiers,
-                               std::uint32_t time = 0);
+                               std::uint32_t time = 0, KeyIdentity = {});
     static DisplayEvent text_input(TopLevelId, std::string utf8, std::uint32_t time = 0);
     static DisplayEvent preedit(TopLevelId, std::string utf8, int caret);
     static DisplayEvent selection_data(TopLevelId requestor, Selection, std::string utf8);

@@ -81,10 +81,12 @@ DisplayEvent DisplayEvent::wheel(TopLevelId window, int x, int y, int delta, uns
 }
 
 DisplayEvent DisplayEvent::key_down(TopLevelId window, unsigned virtual_key, std::string text,
-                                    unsigned modifiers, bool repeat, std::uint32_t time)
+                                    unsigned modifiers, bool repeat, std::uint32_t time,
+                                    KeyIdentity identity)
 {
     DisplayEvent e = of(EventKind::key_down, window);
     e.key = virtual_key;
+    e.key_identity = identity;
     e.text = std::move(text);
     e.modifiers = modifiers;
     e.repeat = repeat;
@@ -93,10 +95,11 @@ DisplayEvent DisplayEvent::key_down(TopLevelId window, unsigned virtual_key, std
 }
 
 DisplayEvent DisplayEvent::key_up(TopLevelId window, unsigned virtual_key, unsigned modifiers,
-                                  std::uint32_t time)
+                                  std::uint32_t time, KeyIdentity identity)
 {
     DisplayEvent e = of(EventKind::key_up, window);
     e.key = virtual_key;
+    e.key_identity = identity;
     e.modifiers = modifiers;
     e.timestamp = time;
     return e;

@@ -212,9 +212,18 @@ void mouse(Window* top, DisplayEvent const& e)
     }
 }
 
-void key(DisplayEvent const& e)
+bool down_of(DisplayEvent const& e)
+{
+    return e.kind == EventKind::key_down;
+}
+
+// The key as a message to the focus (or the active window), now. The
+// modifiers GetKeyState says are the key's own until the next: a key held
+// for the holder's answer is handled in the state it was pressed in.
+void deliver_key(DisplayEvent const& e)
 {
     State& s = state();
+    s.modifiers = e.modifiers;
     HWND target = s.focus ? s.focus : s.active;
     if (!find(target))
         return;
@@ -236,16 +245,85 @@ void key(DisplayEvent const& e)
         s.key_text[serial] = e.text;
         caret_input_happened();
     }
-    // Before the key becomes a message, so that whoever forwards keys (to a
-    // screen reader) has them out before the window acts on them.
-    KeyFact fact{down, e.key, e.text, e.modifiers, e.repeat, e.timestamp};
-    tell_observers([&](Observer& o) { o.key(target, fact); });
-    if (!find(target))
-        return;
     post(target, msg, e.key, lp);
 }
 
 } // namespace
+
+// Delivers the answered keys at the front, in order, up to the first that is
+// still held; one message at a time, each when nothing else is queued, so
+// that each is handled in its own state before the next is posted.
+bool deliver_answered_keys()
+{
+    if (!has_state())
+        return false;
+    State& s = state();
+    while (s.posted.empty() && !s.held_keys.empty() && s.held_keys.front().answered) {
+        State::HeldKey k = std::move(s.held_keys.front());
+        s.held_keys.pop_front();
+        if (!k.taken) {
+            deliver_key(k.event);
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+void key(DisplayEvent const& e)
+{
+    State& s = state();
+    HWND target = s.focus ? s.focus : s.active;
+    if (!find(target))
+        return;
+    // Before the key becomes a message, so that whoever forwards keys (to a
+    // screen reader) has them out before the window acts on them.
+    KeyFact fact{down_of(e),
+                 e.key,
+                 e.text,
+                 e.modifiers,
+                 e.repeat,
+                 e.timestamp,
+                 e.key_identity.keysym,
+                 e.key_identity.code};
+    tell_observers([&](Observer& o) { o.key(target, fact); });
+    if (!find(target))
+        return;
+    std::uint64_t ticket = s.next_key_ticket++;
+    bool held = s.key_holder && s.key_holder->hold(fact, ticket);
+    if (!held && s.held_keys.empty()) {
+        deliver_key(e);
+        return;
+    }
+    s.held_keys.push_back({e, ticket, !held, false});
+}
+
+} // namespace
+
+void set_key_holder(KeyHolder* holder)
+{
+    if (!has_state())
+        return;
+    State& s = state();
+    s.key_holder = holder;
+    for (auto& k : s.held_keys)
+        k.answered = true;
+    deliver_answered_keys();
+}
+
+void release_key(std::uint64_t ticket, bool taken)
+{
+    if (!has_state())
+        return;
+    State& s = state();
+    for (auto& k : s.held_keys)
+        if (k.ticket == ticket && !k.answered) {
+            k.answered = true;
+            k.taken = taken;
+        }
+    deliver_answered_keys();
+}
 
 void handle_display_event(DisplayEvent const& e)
 {
@@ -265,12 +343,10 @@ void handle_display_event(DisplayEvent const& e)
     case EventKind::mouse_up:
     case EventKind::mouse_move:
     case EventKind::wheel:
-    case EventKind::key_down:
-    case EventKind::key_up:
         s.modifiers = e.modifiers;
         break;
     default:
-        break;
+        break; // a key's state is set as it is delivered (deliver_key)
     }
     if (e.kind == EventKind::selection_data) {
         selection_arrived(e.selection, e.ok, e.text);

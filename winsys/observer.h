@@ -21,6 +21,8 @@ struct KeyFact {
     unsigned modifiers = 0;   // mod_shift, mod_control, mod_alt
     bool repeat = false;
     std::uint32_t timestamp = 0; // the display's, in milliseconds
+    std::uint32_t keysym = 0;    // as the keyboard names the key (display.h's KeyIdentity)
+    std::uint32_t code = 0;      // its hardware code; 0 when the display has none
 };
 
 // Every call comes on the window system's thread, from inside its dispatch.
@@ -50,6 +52,28 @@ protected:
 // Observers are forgotten when the display closes.
 void add_observer(Observer*);
 void remove_observer(Observer*);
+
+// Someone outside who may take a key before the program acts on it: a
+// screen reader's commands, which must not also type. Asked after the
+// observers have heard the key. A held key waits, and every key after it
+// waits behind it, in order, until release_key says what became of it; the
+// loop runs on meanwhile. The holder must answer every key it holds (it
+// chooses how long it waits for whoever it asks).
+class KeyHolder {
+public:
+    // True to hold the key until release_key(ticket, ...).
+    virtual bool hold(KeyFact const&, std::uint64_t ticket) = 0;
+
+protected:
+    ~KeyHolder() = default;
+};
+
+// One holder at a time; null for none. A holder that goes lets whatever it
+// still holds go on, as not taken. Forgotten when the display closes.
+void set_key_holder(KeyHolder*);
+// What became of a held key: taken keys never reach the program. Unknown or
+// already answered tickets are ignored. From the window system's thread.
+void release_key(std::uint64_t ticket, bool taken);
 
 // The top-levels in creation order (popups included), for an observer that
 // starts after they were made.

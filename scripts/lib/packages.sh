@@ -31,6 +31,9 @@ test_packages+=(adwaita-icon-theme)
 # Screen readers' side: a session bus, the accessibility bus and registry,
 # and pyatspi to read the program as they do.
 test_packages+=(dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi)
+# The screen reader itself: orca, run without a speech server (its debug log
+# says what it speaks), so no sound device is needed.
+test_packages+=(orca)
 # An input method server that dies mid-composition: uim-xim with its VIQR
 # engine (uim-data), and the locale sources (locales): en_US for it to run in,
 # de_DE for the menu in German.

@@ -7,6 +7,7 @@ accessibility switch is off, no connection to the accessibility bus and no
 wake-up; turned on while running, it appears, and turned off, it leaves."""
 
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -102,10 +103,12 @@ class ScreenReaderOn(unittest.TestCase):
             cls.on_key, mask=pyatspi.allModifiers(),
             kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT))
 
+    taken = set()  # what the test's keystroke listener takes, as a screen reader takes its commands
+
     @classmethod
     def on_key(cls, event):
         cls.keys.append((event.type, event.event_string))
-        return False
+        return event.event_string in cls.taken
 
     def setUp(self):
         self.p = self.x.start_program(env={"DBUS_SESSION_BUS_ADDRESS": self.bus.address})
@@ -116,6 +119,7 @@ class ScreenReaderOn(unittest.TestCase):
         self.edit, self.label, self.button = self.frame[0], self.frame[1], self.frame[2]
         self.until(lambda: self.x.focused_window() == self.w, what="the window to be active")
         self.settle()
+        self.at_start = list(self.events)
         del self.events[:]
         del self.keys[:]
 
@@ -155,9 +159,10 @@ class ScreenReaderOn(unittest.TestCase):
     def states(self, acc):
         return {self.pyatspi.stateToString(s) for s in acc.getState().getStates()}
 
-    def of(self, acc, kind=None):
+    def of(self, acc, kind=None, events=None):
         """The events so far on acc, as (type, detail1, detail2, any_data)."""
-        return [(e.type, e.detail1, e.detail2, e.any_data) for e in self.events
+        return [(e.type, e.detail1, e.detail2, e.any_data)
+                for e in (self.events if events is None else events)
                 if e.source == acc and (kind is None or e.type.startswith(kind))]
 
     def text(self, acc):
@@ -211,6 +216,42 @@ class ScreenReaderOn(unittest.TestCase):
                     cx, cy, P.DESKTOP_COORDS), acc)
                 self.assertTrue(acc.queryComponent().contains(cx, cy, P.DESKTOP_COORDS))
                 self.assertFalse(acc.queryComponent().contains(e.x - 1, cy, P.DESKTOP_COORDS))
+
+    # Joining late: what a screen reader that was there would have heard.
+
+    def test_a_late_join_tells_the_present_state(self):
+        P = self.pyatspi
+        # At start the window is already active when the bridge joins.
+        self.assertEqual([(t, d1) for t, d1, _, _ in self.of(self.frame, events=self.at_start)],
+                         [("object:state-changed:active", 1), ("window:activate", 0)])
+        # Accessibility turned off and on again while the edit box has the
+        # focus: the window's activation, then the focus, in that order.
+        self.x.focus_edit(self.w)
+        try:
+            self.bus.set_switch("ScreenReaderEnabled", False)
+            self.bus.set_switch("IsEnabled", False)
+            self.until(lambda: self.find_app() is None, what="the program to leave")
+            del self.events[:]
+            self.bus.set_switch("ScreenReaderEnabled", True)
+            app = self.until(self.find_app, what="the program back on the bus")
+
+            def ours():
+                told = []
+                for e in self.events:
+                    try:
+                        if e.source.get_process_id() == self.p.pid:
+                            told.append((e.type, e.detail1, e.source.getRole()))
+                    except GLib.Error:
+                        pass
+                return told
+            self.until(lambda: len(ours()) >= 3, what="the present state told")
+            self.assertEqual(ours(), [
+                ("object:state-changed:active", 1, P.ROLE_FRAME),
+                ("window:activate", 0, P.ROLE_FRAME),
+                ("object:state-changed:focused", 1, P.ROLE_ENTRY)])
+            self.assertIn("focused", self.states(app[0][0]))
+        finally:
+            self.bus.set_switch("ScreenReaderEnabled", True)
 
     # Typing, and what a screen reader hears of it.
 
@@ -355,6 +396,25 @@ class ScreenReaderOn(unittest.TestCase):
         self.x.type("q")
         self.until(lambda: any(s == "q" for _, s in self.keys), what="the key at the registry")
         self.until(lambda: self.text(self.edit) == "q", what="the typed letter")
+
+    def type_answering(self, text):
+        """Types with xdotool while this process answers the registry's
+        questions about the keys, as a screen reader that runs does."""
+        p = subprocess.Popen(["xdotool", "type", "--delay", "30", text], env=self.x.env({}))
+        self.until(lambda: p.poll() is not None, what="xdotool")
+
+    def test_a_key_the_screen_reader_takes_never_types(self):
+        self.x.focus_edit(self.w)
+        try:
+            type(self).taken = {"x"}
+            self.type_answering("axbx")
+            self.until(lambda: self.text(self.edit) == "ab", what="the keys not taken")
+            # Taken, while the others went on in order; the registry had it.
+            self.assertIn("x", [e for _, e in self.keys])
+            self.settle()
+            self.assertEqual(self.text(self.edit), "ab")
+        finally:
+            type(self).taken = set()
 
     def test_idle_while_on_the_bus(self):
         self.settle(1.0)

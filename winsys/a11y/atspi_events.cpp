@@ -126,16 +126,20 @@ struct EventEmitter::EditFollower final : EditListener {
 };
 
 EventEmitter::EventEmitter(GDBusConnection* bus, std::function<void()> sent)
-    : m_bus(bus), m_sent(std::move(sent))
+    : m_bus(bus), m_sent(std::move(sent)), m_context(g_main_context_ref_thread_default())
 {
     add_observer(this);
+    set_key_holder(this);
     follow_edit_boxes();
 }
 
 EventEmitter::~EventEmitter()
 {
+    *m_alive = false;
+    set_key_holder(nullptr); // what we still hold goes on
     remove_observer(this);
     m_edits.clear();
+    g_main_context_unref(m_context);
 }
 
 void EventEmitter::follow_edit_boxes()
@@ -206,24 +210,100 @@ void EventEmitter::activation_changed(HWND top, bool active)
          string_value(name_of(top)));
 }
 
-void EventEmitter::key(HWND, KeyFact const& k)
+void EventEmitter::announce_present_state()
+{
+    HWND active = GetActiveWindow();
+    if (active && IsWindow(active))
+        activation_changed(active, true);
+    HWND focus = GetFocus();
+    if (focus && focus != active)
+        focus_moved(nullptr, focus);
+}
+
+// One key's call to the registry, and what its answer is for.
+struct EventEmitter::KeyCall {
+    std::shared_ptr<bool> alive;
+    EventEmitter* emitter;
+    std::uint64_t ticket;
+    bool held;
+};
+
+bool EventEmitter::hold(KeyFact const& k, std::uint64_t ticket)
 {
     // X's modifier mask: Shift, Control, Mod1 (Alt).
     guint16 modifiers = ((k.modifiers & mod_shift) ? 1 : 0) |
                         ((k.modifiers & mod_control) ? 4 : 0) | ((k.modifiers & mod_alt) ? 8 : 0);
+    // What a key types is its string only when it is printable: Escape's or
+    // Return's control character would stand for the key's name, which a
+    // listener takes from the keysym when the string is empty.
     std::string text(k.text);
     bool is_text = !text.empty() && g_unichar_isprint(g_utf8_get_char(text.c_str()));
-    GVariant* event = g_variant_new(
-        "((uinnisb))", k.down ? 0u : 1u, static_cast<gint32>(keysym_of(k)), static_cast<gint16>(0),
-        static_cast<gint16>(modifiers), static_cast<gint32>(k.timestamp), text.c_str(), is_text);
-    // FIXME: the controller's answer (whether a listener consumed the key) is
-    // not waited for, so a screen reader cannot swallow a key it binds; the
-    // loop must never block on another process.
-    g_dbus_connection_call(m_bus, "org.a11y.atspi.Registry",
-                           "/org/a11y/atspi/registry/deviceeventcontroller",
-                           "org.a11y.atspi.DeviceEventController", "NotifyListenersSync", event,
-                           nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
+    if (!is_text)
+        text.clear();
+    // A screen reader binds its commands to keycodes and keysyms: the
+    // keyboard's own, when the display says them.
+    std::uint32_t keysym = k.keysym ? k.keysym : keysym_of(k);
+    GVariant* event = g_variant_new("((uinnisb))", k.down ? 0u : 1u, static_cast<gint32>(keysym),
+                                    static_cast<gint16>(k.code), static_cast<gint16>(modifiers),
+                                    static_cast<gint32>(k.timestamp), text.c_str(), is_text);
+    bool held = m_waiting;
+    if (held)
+        m_held.insert(ticket);
+    // Held, the key waits for the answer at most key_deadline: a screen
+    // reader that hangs must not stop the typing. Not held (the registry
+    // missed a deadline), the answer only says that it answers again.
+    auto* call = new KeyCall{m_alive, this, ticket, held};
+    // Keys come from the window system's dispatch, outside the pump's.
+    g_main_context_push_thread_default(m_context);
+    g_dbus_connection_call(
+        m_bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry/deviceeventcontroller",
+        "org.a11y.atspi.DeviceEventController", "NotifyListenersSync", event, G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, held ? static_cast<int>(key_deadline.count()) : -1,
+        nullptr, &EventEmitter::key_answered, call);
+    g_main_context_pop_thread_default(m_context);
     m_sent();
+    return held;
+}
+
+void EventEmitter::key_answered(GObject* source, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<KeyCall> call(static_cast<KeyCall*>(data));
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    bool taken = false;
+    if (reply) {
+        gboolean consumed = FALSE;
+        g_variant_get(reply, "(b)", &consumed);
+        taken = consumed;
+        g_variant_unref(reply);
+    }
+    bool timed_out = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+    if (error)
+        g_error_free(error);
+    if (!*call->alive)
+        return; // we left the bus meanwhile; what we held went on then
+    EventEmitter& self = *call->emitter;
+    if (reply)
+        self.m_waiting = true; // it answers (again)
+    if (!call->held || !self.m_held.erase(call->ticket))
+        return; // a key we gave up on, or never held: gone on already
+    if (timed_out) {
+        // No answer in time: this key and every one held behind it go on,
+        // and the next are not held until the registry answers again.
+        release_key(call->ticket, false);
+        self.give_up_waiting();
+        return;
+    }
+    release_key(call->ticket, taken);
+}
+
+void EventEmitter::give_up_waiting()
+{
+    m_waiting = false;
+    std::set<std::uint64_t> held;
+    held.swap(m_held);
+    for (std::uint64_t ticket : held)
+        release_key(ticket, false);
 }
 
 } // namespace winsys::a11y

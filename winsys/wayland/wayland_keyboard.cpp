@@ -214,7 +214,8 @@ void WaylandKeyboard::on_key(std::uint32_t serial, std::uint32_t time, std::uint
             m_next_repeat.reset();
         }
         xkb_keysym_t sym = xkb_state_key_get_one_sym(m_state, code);
-        m_display.push(DisplayEvent::key_up(m_window, virtual_key(code, sym), modifiers(), time));
+        m_display.push(
+            DisplayEvent::key_up(m_window, virtual_key(code, sym), modifiers(), time, {sym, code}));
         return;
     }
     press(code, time, false);
@@ -257,7 +258,7 @@ void WaylandKeyboard::press(std::uint32_t code, std::uint32_t time, bool repeat)
     if (n > 0 && static_cast<size_t>(n) < sizeof buf)
         text.assign(buf, static_cast<size_t>(n));
     m_display.push(DisplayEvent::key_down(m_window, virtual_key(code, sym), typed(std::move(text)),
-                                          modifiers(), repeat, time));
+                                          modifiers(), repeat, time, {sym, code}));
 }
 
 std::optional<TimePoint> WaylandKeyboard::next_repeat() const
