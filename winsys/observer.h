@@ -40,6 +40,8 @@ public:
     virtual void activation_changed(HWND /*top_level*/, bool /*active*/) {}
     // A top-level's surface was put on the screen.
     virtual void painted(HWND /*top_level*/) {}
+    // An open popup menu's highlighted item changed (-1: none).
+    virtual void menu_highlight_changed(HWND /*popup*/, int /*was*/, int /*now*/) {}
     // A key came from the display, about to go to target as a message.
     virtual void key(HWND /*target*/, KeyFact const&) {}
     // The display is closing: everything goes after this.
@@ -78,5 +80,22 @@ void release_key(std::uint64_t ticket, bool taken);
 // The top-levels in creation order (popups included), for an observer that
 // starts after they were made.
 std::vector<HWND> top_level_windows();
+
+// An open popup menu's items as it shows them, for those who tell them
+// (a screen reader): the words without the mnemonic marker, the mnemonic
+// letter, enabled or not, and where each is, in the popup's client
+// coordinates.
+struct PopupItem {
+    std::string text;
+    std::string mnemonic; // the letter, lower case; empty when none
+    bool separator = false;
+    bool enabled = true;
+    RECT rect{};
+};
+// True when hwnd is an open popup menu: its items and its highlight.
+bool popup_menu_items(HWND popup, std::vector<PopupItem>& items, int& highlight);
+// Chooses an open popup menu's item as a click on it would; false when it
+// cannot be chosen.
+bool choose_popup_item(HWND popup, int index);
 
 } // namespace winsys

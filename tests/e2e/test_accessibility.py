@@ -97,7 +97,9 @@ class ScreenReaderOn(unittest.TestCase):
                  "object:text-changed:insert", "object:text-changed:delete",
                  "object:text-caret-moved", "object:text-selection-changed",
                  "object:property-change:accessible-name", "window:activate",
-                 "window:deactivate"]
+                 "window:deactivate", "object:children-changed", "window:create",
+                 "window:destroy", "object:state-changed:showing",
+                 "object:state-changed:selected"]
         pyatspi.Registry.registerEventListener(cls.events.append, *names)
         pyatspi.Registry.registerKeystrokeListener(
             cls.on_key, mask=pyatspi.allModifiers(),
@@ -364,6 +366,71 @@ class ScreenReaderOn(unittest.TestCase):
             ("object:text-changed:insert", 0, 4, "abcd"),
             ("object:property-change:accessible-name", 0, 0, "abcd")])
         self.assertEqual(self.text(self.edit), "abcd")
+
+    # The edit box's context menu, as screen readers read menus.
+
+    def test_the_context_menu_is_a_popup_menu_of_items(self):
+        P = self.pyatspi
+        self.x.focus_edit(self.w)
+        self.x.type("abc")
+        self.until(lambda: self.text(self.edit) == "abc", what="the typed text")
+        self.x.key("shift+Home")
+        self.until(lambda: self.edit.queryText().getNSelections() == 1, what="the selection")
+        del self.events[:]
+        self.x.key("shift+F10")
+        self.until(lambda: self.app.childCount == 2, what="the menu in the tree")
+        menu = self.app[1]
+        self.assertEqual(menu.getRole(), P.ROLE_POPUP_MENU)
+        self.assertEqual(menu.parent, self.app)
+        # It came into the tree, was made and shown, and took the focus.
+        self.until(lambda: self.of(menu, "object:state-changed:focused"), what="the menu's focus")
+        self.assertIn(("object:children-changed:add", 1, 0, menu), self.of(self.app))
+        self.assertEqual([t for t, _, _, _ in self.of(menu)][:2],
+                         ["window:create", "object:state-changed:showing"])
+        self.assertIn(("object:state-changed:focused", 0, 0, 0), self.of(self.edit))
+        # Its items, as the menu shows them: no mnemonic marker in the name,
+        # the mnemonic as the key binding, enabled as drawn.
+        rows = [(c.getRole(), c.name, "enabled" in self.states(c),
+                 c.queryAction().getKeyBinding(0) if c.getRole() == P.ROLE_MENU_ITEM else None)
+                for c in menu]
+        self.assertEqual(rows, [
+            (P.ROLE_MENU_ITEM, "Undo", True, "u"),
+            (P.ROLE_SEPARATOR, "", False, None),
+            (P.ROLE_MENU_ITEM, "Cut", True, "t"),
+            (P.ROLE_MENU_ITEM, "Copy", True, "c"),
+            (P.ROLE_MENU_ITEM, "Paste", True, "p"),
+            (P.ROLE_MENU_ITEM, "Delete", True, "d"),
+            (P.ROLE_SEPARATOR, "", False, None),
+            (P.ROLE_MENU_ITEM, "Select All", False, "a")])
+        box = menu.queryComponent().getExtents(P.DESKTOP_COORDS)
+        tops = []
+        for c in menu:
+            e = c.queryComponent().getExtents(P.DESKTOP_COORDS)
+            self.assertTrue(box.x <= e.x and e.x + e.width <= box.x + box.width
+                            and box.y <= e.y and e.y + e.height <= box.y + box.height, c.name)
+            tops.append(e.y)
+        self.assertEqual(tops, sorted(tops))
+        # Moving: the item left and the one reached, selected and focused.
+        del self.events[:]
+        self.x.key("Down", "Down")
+        undo, cut = menu[0], menu[2]
+        self.until(lambda: ("object:state-changed:focused", 1, 0, 0) in self.of(cut),
+                   what="the second item reached")
+        self.assertEqual(self.of(undo, "object:state-changed"), [
+            ("object:state-changed:selected", 1, 0, 0), ("object:state-changed:focused", 1, 0, 0),
+            ("object:state-changed:selected", 0, 0, 0), ("object:state-changed:focused", 0, 0, 0)])
+        self.assertIn("selected", self.states(cut))
+        self.assertNotIn("selected", self.states(undo))
+        # Its action chooses it, as a click does: Delete empties the box.
+        del self.events[:]
+        self.assertTrue(menu[5].queryAction().doAction(0))
+        self.until(lambda: self.text(self.edit) == "", what="the chosen Delete")
+        # And it is gone from the tree, which says so.
+        self.until(lambda: self.app.childCount == 1, what="the menu gone")
+        self.until(lambda: self.of(self.app, "object:children-changed:remove"),
+                   what="the menu's removal")
+        self.assertIn("window:destroy", [e.type for e in self.events])
+        self.until(lambda: "focused" in self.states(self.edit), what="the focus back")
 
     # The program's rules, for these users too.
 

@@ -4,7 +4,8 @@ paths a blind user takes, read from its debug log. The window spoken as it
 opens and when accessibility comes on late; typing echoed; the copy made
 from orca's flat review (it clicks the button) and the label read back;
 flat review reading the window line by line; orca's own commands, which
-must not type; and orca hung, which must not stop the typing."""
+must not type; the edit box's context menu opened from the keyboard and
+read item by item; and orca hung, which must not stop the typing."""
 
 import os
 import sys
@@ -165,6 +166,31 @@ class WithOrca(unittest.TestCase):
         wait_until(lambda: self.edit_text() == "abc", 10,
                    what="the letter typed at the end, and nothing else")
         self.orca.settle()
+        self.assertEqual(self.edit_text(), "abc")
+
+    def test_the_context_menu_is_read_item_by_item(self):
+        self.start()
+        self.typed("abc")
+        self.orca.settle()
+        for name, opening in (("Shift+F10", "shift+F10"), ("the Menu key", "Menu")):
+            with self.subTest(name):
+                self.orca.forget()
+                self.x.key(opening)
+                self.orca.said(said_in_order("popup menu"), what="the menu opening")
+                # Cut, Copy and Delete are disabled without a selection:
+                # the highlight, and orca with it, goes past them.
+                self.x.key("Down")
+                self.orca.said(said_in_order("popup menu", "Undo"), what="the first item")
+                self.x.key("Down")
+                self.orca.said(said_in_order("popup menu", "Undo", "Paste"),
+                               what="the next enabled item")
+                self.x.key("Down")
+                self.orca.said(said_in_order("popup menu", "Undo", "Paste", "Select All"),
+                               what="the last item")
+                self.x.key("Escape")
+                self.orca.said(said_in_order("popup menu", "Undo", "Paste", "Select All",
+                                             "entry"), what="the focus back in the edit box")
+                self.orca.settle()
         self.assertEqual(self.edit_text(), "abc")
 
     def test_orca_hung_cannot_stop_the_typing(self):

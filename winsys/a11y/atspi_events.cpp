@@ -4,6 +4,8 @@
 // window comes from the observer. Offsets are characters.
 #include "winsys/a11y/atspi_events.h"
 
+#include <algorithm>
+
 #include "winsys/a11y/atspi_tree.h"
 #include "winsys/a11y/text_offsets.h"
 #include "winsys/api.h"
@@ -158,9 +160,15 @@ void EventEmitter::follow_edit_boxes()
 void EventEmitter::emit(HWND hwnd, const char* iface, const char* member, const char* detail,
                         int detail1, int detail2, GVariant* any)
 {
+    emit_at(path_of(hwnd), iface, member, detail, detail1, detail2, any);
+}
+
+void EventEmitter::emit_at(std::string const& path, const char* iface, const char* member,
+                           const char* detail, int detail1, int detail2, GVariant* any)
+{
     GVariant* properties = g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0);
     g_dbus_connection_emit_signal(
-        m_bus, nullptr, path_of(hwnd).c_str(), iface, member,
+        m_bus, nullptr, path.c_str(), iface, member,
         g_variant_new("(siiv@a{sv})", detail, detail1, detail2, any, properties), nullptr);
     m_sent();
 }
@@ -168,6 +176,57 @@ void EventEmitter::emit(HWND hwnd, const char* iface, const char* member, const 
 void EventEmitter::window_destroying(HWND hwnd)
 {
     m_edits.erase(hwnd);
+    if (IsWindow(hwnd) && !parent_of(hwnd) && kind_of(hwnd) != Kind::other) {
+        auto tops = children_of(nullptr);
+        if (std::find(tops.begin(), tops.end(), hwnd) != tops.end())
+            top_level_gone(hwnd);
+    }
+}
+
+// The tree's changes are told where they happen: on the application, for
+// its top-levels (the window, an open menu).
+void EventEmitter::menu_shown(HWND menu)
+{
+    auto tops = children_of(nullptr);
+    auto at = std::find(tops.begin(), tops.end(), menu);
+    if (at == tops.end())
+        return;
+    emit(nullptr, object_events, "ChildrenChanged", "add", static_cast<int>(at - tops.begin()), 0,
+         g_variant_new("(so)", g_dbus_connection_get_unique_name(m_bus), path_of(menu).c_str()));
+    emit(menu, window_events, "Create", "", 0, 0, string_value(""));
+    emit(menu, object_events, "StateChanged", "showing", 1, 0, g_variant_new_int32(0));
+}
+
+void EventEmitter::top_level_gone(HWND top)
+{
+    auto tops = children_of(nullptr);
+    auto at = std::find(tops.begin(), tops.end(), top);
+    bool menu = kind_of(top) == Kind::menu;
+    if (menu)
+        emit(top, object_events, "StateChanged", "showing", 0, 0, g_variant_new_int32(0));
+    emit(top, window_events, "Destroy", "", 0, 0, string_value(menu ? "" : name_of(top)));
+    emit(nullptr, object_events, "ChildrenChanged", "remove", static_cast<int>(at - tops.begin()),
+         0, g_variant_new("(so)", g_dbus_connection_get_unique_name(m_bus), path_of(top).c_str()));
+}
+
+void EventEmitter::menu_highlight_changed(HWND popup, int was, int now)
+{
+    if (!popup || !IsWindow(popup) || kind_of(popup) != Kind::menu)
+        return;
+    // What a menu tells of its items as the user moves: the item left, then
+    // the one reached, each selected and focused or no longer.
+    if (was >= 0) {
+        emit_at(item_path(popup, was), object_events, "StateChanged", "selected", 0, 0,
+                g_variant_new_int32(0));
+        emit_at(item_path(popup, was), object_events, "StateChanged", "focused", 0, 0,
+                g_variant_new_int32(0));
+    }
+    if (now >= 0) {
+        emit_at(item_path(popup, now), object_events, "StateChanged", "selected", 1, 0,
+                g_variant_new_int32(0));
+        emit_at(item_path(popup, now), object_events, "StateChanged", "focused", 1, 0,
+                g_variant_new_int32(0));
+    }
 }
 
 void EventEmitter::text_set(HWND hwnd, std::string_view before)
@@ -197,6 +256,9 @@ void EventEmitter::focus_moved(HWND lost, HWND gained)
     if (gained && IsWindow(gained) && kind_of(gained) != Kind::frame) {
         if (edit_model(gained) && !m_edits.count(gained))
             follow_edit_boxes();
+        // A menu takes the focus as it opens: it has just come into the tree.
+        if (kind_of(gained) == Kind::menu)
+            menu_shown(gained);
         emit(gained, object_events, "StateChanged", "focused", 1, 0, g_variant_new_int32(0));
     }
 }

@@ -40,6 +40,7 @@ public:
     void text_set(HWND, std::string_view before) override;
     void focus_moved(HWND lost, HWND gained) override;
     void activation_changed(HWND top_level, bool active) override;
+    void menu_highlight_changed(HWND popup, int was, int now) override;
     void closing() override {}
 
     // KeyHolder: the key goes to the registry; held for its answer while
@@ -52,12 +53,17 @@ public:
     // An event on a window's object: org.a11y.atspi.Event.<iface>.<member>.
     void emit(HWND, const char* iface, const char* member, const char* detail, int detail1,
               int detail2, GVariant* any);
+    // The same on any object's path.
+    void emit_at(std::string const& path, const char* iface, const char* member, const char* detail,
+                 int detail1, int detail2, GVariant* any);
 
 private:
     struct EditFollower;
     struct KeyCall;
     static void key_answered(GObject*, GAsyncResult*, gpointer);
     void give_up_waiting();
+    void menu_shown(HWND);
+    void top_level_gone(HWND);
 
     GDBusConnection* m_bus;
     std::function<void()> m_sent; // something went out: the pump must run
