@@ -263,6 +263,14 @@ public:
     // The desktop's font, rendering, colours and cursor theme; a change
     // comes as a settings_changed event.
     virtual DesktopSettings desktop_settings() const = 0;
+    // Whether the top-levels' positions on the screen are known: an X
+    // server says where a window is; a Wayland compositor tells no client.
+    virtual bool knows_screen_positions() const = 0;
+    // Where a top-level's content is in the screen's device pixels (the
+    // root window's on X11), exactly as the display put it; false when the
+    // display does not know (then the window system works it out from its
+    // logical rectangles).
+    virtual bool content_on_screen(TopLevelId, IRect& device) const = 0;
 };
 
 } // namespace winsys

@@ -92,6 +92,15 @@ struct PopupItem {
     bool enabled = true;
     RECT rect{};
 };
+// A rectangle on the screen (logical pixels, as GetWindowRect gives it) in
+// the device pixels of hwnd's top-level, where the display puts them; on a
+// display that knows no screen positions (screen_positions_known), relative
+// to the top-level's outer corner.
+RECT device_rect_on_screen(HWND, RECT logical);
+// A point in those device pixels, back in logical screen coordinates.
+POINT logical_point_on_screen(HWND, POINT device);
+bool screen_positions_known();
+
 // True when hwnd is an open popup menu: its items and its highlight.
 bool popup_menu_items(HWND popup, std::vector<PopupItem>& items, int& highlight);
 // Chooses an open popup menu's item as a click on it would; false when it

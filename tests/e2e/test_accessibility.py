@@ -147,12 +147,13 @@ class ScreenReaderOn(unittest.TestCase):
             self.pump()
             time.sleep(0.02)
 
-    def find_app(self):
+    def find_app(self, pid=None):
         desktop = self.pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
             try:
-                if app is not None and app.get_process_id() == self.p.pid and app.childCount:
+                if app is not None and app.get_process_id() == (pid or self.p.pid) \
+                        and app.childCount:
                     return app
             except GLib.Error:
                 pass  # an application that went meanwhile
@@ -254,6 +255,55 @@ class ScreenReaderOn(unittest.TestCase):
             self.assertIn("focused", self.states(app[0][0]))
         finally:
             self.bus.set_switch("ScreenReaderEnabled", True)
+
+    def test_extents_in_device_pixels_at_scale_two(self):
+        # Another program, at scale 2: AT-SPI2's coordinates are the screen's
+        # pixels, which are the device's.
+        P = self.pyatspi
+        scaled = self.x.start_program(env={"DBUS_SESSION_BUS_ADDRESS": self.bus.address,
+                                           "WINSYS_SCALE": "2"})
+        try:
+            w = scaled.window()
+            self.until(lambda: self.find_app(scaled.pid), what="the scaled program")
+            frame = self.find_app(scaled.pid)[0]
+            edit, label, button = frame[0], frame[1], frame[2]
+            self.until(lambda: frame.queryComponent().getExtents(P.DESKTOP_COORDS).width > 0,
+                       what="the frame's size")
+            left, top, _, _ = self.x.client_rect(w)
+            corner = frame.queryComponent().getExtents(P.DESKTOP_COORDS)
+            for name, acc, rect in (("edit box", edit, EDIT), ("label", label, xsession.LABEL),
+                                    ("button", button, BUTTON)):
+                with self.subTest(name):
+                    device = tuple(v * 2 for v in rect)
+                    edge = 2 * xsession.CLIENT_EDGE
+                    e = acc.queryComponent().getExtents(P.DESKTOP_COORDS)
+                    self.assertEqual((e.x, e.y, e.x + e.width, e.y + e.height),
+                                     (left + edge + device[0], top + edge + device[1],
+                                      left + edge + device[2], top + edge + device[3]))
+                    # The top-level's corner subtracted, for window coordinates.
+                    wc = acc.queryComponent().getExtents(P.WINDOW_COORDS)
+                    self.assertEqual((wc.x, wc.y, wc.width, wc.height),
+                                     (e.x - corner.x, e.y - corner.y, e.width, e.height))
+                    cx, cy = e.x + e.width // 2, e.y + e.height // 2
+                    self.assertEqual(frame.queryComponent().getAccessibleAtPoint(
+                        cx, cy, P.DESKTOP_COORDS), acc)
+            # The label's characters from its layout: inside it, left to right,
+            # each far narrower than the box.
+            self.assertTrue(edit.queryEditableText().setTextContents("wide"))
+            self.assertTrue(button.queryAction().doAction(0))
+            self.until(lambda: label.queryText().getText(0, -1) == "wide", what="the copy")
+            box = label.queryComponent().getExtents(P.DESKTOP_COORDS)
+            lefts = []
+            for i in range(4):
+                x, y, cw, ch = label.queryText().getCharacterExtents(i, P.DESKTOP_COORDS)
+                self.assertTrue(0 < cw < box.width // 4, (i, cw))
+                self.assertTrue(box.x <= x and x + cw <= box.x + box.width, i)
+                self.assertTrue(box.y <= y and y + ch <= box.y + box.height, i)
+                lefts.append(x)
+            self.assertEqual(lefts, sorted(lefts))
+            self.assertEqual(len(set(lefts)), 4)
+        finally:
+            scaled.stop()
 
     # Typing, and what a screen reader hears of it.
 

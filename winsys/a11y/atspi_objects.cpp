@@ -105,25 +105,25 @@ GVariant* empty_attributes()
     return g_variant_new_array(G_VARIANT_TYPE("{ss}"), nullptr, 0);
 }
 
-// The window's rectangle on the screen of the character at a byte offset
-// (the edit box), or the whole window (any other text).
+RECT window_rect(HWND hwnd)
+{
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return r;
+}
+
+// Where the character at a byte offset is on the screen, in logical pixels:
+// from the edit box's or the label's layout, else the whole window.
 RECT character_rect(HWND hwnd, size_t byte)
 {
     RECT box{};
-    if (!edit_character_box(hwnd, byte, box))
-        return extents_of(hwnd, 0);
+    if (!edit_character_box(hwnd, byte, box) && !static_character_box(hwnd, byte, box))
+        return window_rect(hwnd);
     POINT tl{box.left, box.top};
     POINT br{box.right, box.bottom};
     ClientToScreen(hwnd, &tl);
     ClientToScreen(hwnd, &br);
     return {tl.x, tl.y, br.x, br.y};
-}
-
-// A screen rectangle in coord_type coordinates of hwnd.
-RECT from_screen(HWND hwnd, RECT r, unsigned coord_type)
-{
-    POINT origin = to_screen(hwnd, {0, 0}, coord_type);
-    return {r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
 }
 
 // Selecting in the edit box by characters, through its own message.
@@ -486,16 +486,16 @@ struct Dispatch {
             if (m == "GetExtents" || m == "GetPosition") {
                 guint32 coords = 0;
                 g_variant_get(args, "(u)", &coords);
-                RECT origin = coords == 0 ? RECT{} : extents_of(i.menu, 0);
-                if (coords != 0) // the menu is its own top-level and parent
-                    r = {r.left - origin.left, r.top - origin.top, r.right - origin.left,
-                         r.bottom - origin.top};
+                // The menu is the item's top-level and its parent.
+                r = on_bus(i.menu, r, coords);
                 if (m == "GetPosition")
                     return g_variant_new("(ii)", r.left, r.top);
                 return g_variant_new("((iiii))", r.left, r.top, r.width(), r.height());
             }
-            if (m == "GetSize")
-                return g_variant_new("(ii)", r.width(), r.height());
+            if (m == "GetSize") {
+                RECT d = on_bus(i.menu, r, 0);
+                return g_variant_new("(ii)", d.width(), d.height());
+            }
             if (m == "Contains") {
                 gint32 x = 0, y = 0;
                 guint32 coords = 0;
@@ -559,11 +559,11 @@ struct Dispatch {
             guint32 coords = 0;
             g_variant_get(args, "(iiu)", &x, &y, &coords);
             POINT p = to_screen(hwnd, {x, y}, coords);
-            RECT r = extents_of(hwnd, 0);
+            RECT r = window_rect(hwnd);
             if (m == "Contains")
                 return g_variant_new("(b)", r.contains(p));
             for (HWND c : children_of(hwnd))
-                if (IsWindowVisible(c) && extents_of(c, 0).contains(p))
+                if (IsWindowVisible(c) && window_rect(c).contains(p))
                     return g_variant_new("(@(so))", reference(o, c));
             return g_variant_new("((so))", g_dbus_connection_get_unique_name(o.m_bus), null_path);
         }
@@ -652,7 +652,7 @@ struct Dispatch {
                 r = {std::min(r.left, c.left), std::min(r.top, c.top), std::max(r.right, c.right),
                      std::max(r.bottom, c.bottom)};
             }
-            r = from_screen(hwnd, r, coords);
+            r = on_bus(hwnd, r, coords);
             return g_variant_new("(iiii)", r.left, r.top, r.width(), r.height());
         }
         if (m == "GetOffsetAtPoint") {
@@ -662,7 +662,7 @@ struct Dispatch {
             if (!model)
                 return g_variant_new("(i)", -1);
             POINT p = to_screen(hwnd, {x, y}, coords);
-            if (!extents_of(hwnd, 0).contains(p))
+            if (!window_rect(hwnd).contains(p))
                 return g_variant_new("(i)", -1);
             ScreenToClient(hwnd, &p);
             return g_variant_new(

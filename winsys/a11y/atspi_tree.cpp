@@ -239,33 +239,52 @@ void state_words(HWND hwnd, std::uint32_t words[2])
     }
 }
 
-RECT extents_of(HWND hwnd, unsigned coord_type)
+// Every coordinate on the bus is in device pixels, as AT-SPI2 means them:
+// the screen's, or the top-level's or the parent's corner subtracted from
+// those. Where the display knows no screen positions (Wayland), the screen's
+// are the top-level's.
+namespace {
+
+POINT origin_of(HWND hwnd, unsigned coord_type)
 {
-    RECT r{};
-    GetWindowRect(hwnd, &r);
     HWND origin = nullptr;
     if (coord_type == 1) {
         origin = hwnd;
         while (HWND parent = GetParent(origin))
             origin = parent;
     } else if (coord_type == 2) {
-        origin = GetParent(hwnd);
+        origin = parent_of(hwnd);
+    } else if (!screen_positions_known()) {
+        return {0, 0}; // already the top-level's
     }
-    if (origin) {
-        RECT o{};
-        GetWindowRect(origin, &o);
-        r = {r.left - o.left, r.top - o.top, r.right - o.left, r.bottom - o.top};
-    }
-    return r;
+    if (!origin)
+        return {0, 0};
+    RECT o{};
+    GetWindowRect(origin, &o);
+    RECT d = device_rect_on_screen(origin, o);
+    return {d.left, d.top};
+}
+
+} // namespace
+
+RECT extents_of(HWND hwnd, unsigned coord_type)
+{
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return on_bus(hwnd, r, coord_type);
+}
+
+RECT on_bus(HWND hwnd, RECT logical, unsigned coord_type)
+{
+    RECT d = device_rect_on_screen(hwnd, logical);
+    POINT o = origin_of(hwnd, coord_type);
+    return {d.left - o.x, d.top - o.y, d.right - o.x, d.bottom - o.y};
 }
 
 POINT to_screen(HWND hwnd, POINT p, unsigned coord_type)
 {
-    if (coord_type == 0)
-        return p;
-    RECT self = extents_of(hwnd, 0);
-    RECT relative = extents_of(hwnd, coord_type);
-    return {p.x + self.left - relative.left, p.y + self.top - relative.top};
+    POINT o = origin_of(hwnd, coord_type);
+    return logical_point_on_screen(hwnd, {p.x + o.x, p.y + o.y});
 }
 
 } // namespace winsys::a11y

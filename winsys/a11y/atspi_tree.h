@@ -77,10 +77,13 @@ bool item_at(std::string const& path, HWND& menu, int& index);
 // The window's own text: for the edit box its model's, else its window text.
 std::string text_of(HWND);
 
-// The window's rectangle; coord_type as AT-SPI2's: 0 screen, 1 its
-// top-level's, 2 its parent's.
+// The window's rectangle in device pixels; coord_type as AT-SPI2's: 0
+// screen (on a display that knows no screen positions, the top-level's), 1
+// its top-level's, 2 its parent's.
 RECT extents_of(HWND, unsigned coord_type);
-// A point in coord_type coordinates of hwnd, as screen coordinates.
+// A logical screen rectangle of (or in) hwnd, so.
+RECT on_bus(HWND, RECT logical, unsigned coord_type);
+// A point in coord_type coordinates of hwnd, as logical screen coordinates.
 POINT to_screen(HWND, POINT, unsigned coord_type);
 
 } // namespace winsys::a11y

@@ -87,6 +87,8 @@ public:
         return std::chrono::milliseconds(400);
     }
     DesktopSettings desktop_settings() const override { return m_settings; }
+    bool knows_screen_positions() const override { return true; }
+    bool content_on_screen(TopLevelId, IRect&) const override { return false; }
 
     // Driving it. Points are screen coordinates.
     void push(DisplayEvent);

@@ -96,6 +96,8 @@ public:
     std::chrono::milliseconds caret_blink_time() const override;
     std::chrono::milliseconds double_click_time() const override;
     DesktopSettings desktop_settings() const override;
+    bool knows_screen_positions() const override { return false; }
+    bool content_on_screen(TopLevelId, IRect&) const override { return false; }
 
     // For the display's own parts.
     wl_display* connection() const { return m_display; }

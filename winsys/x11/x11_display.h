@@ -73,6 +73,8 @@ public:
     std::chrono::milliseconds caret_blink_time() const override;
     std::chrono::milliseconds double_click_time() const override;
     DesktopSettings desktop_settings() const override;
+    bool knows_screen_positions() const override { return true; }
+    bool content_on_screen(TopLevelId, IRect& device) const override;
 
     // For the display's own parts.
     _XDisplay* dpy() const { return m_dpy; }
