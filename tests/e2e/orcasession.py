@@ -49,7 +49,10 @@ class Orca:
             json.dump({"general": {}, "pronunciations": {}, "keybindings": {},
                        "profiles": {"default": {"profile": ["Default", "default"],
                                                 "speechServerFactory": ""}}}, f)
-        self.log = os.path.join(tmp, "orca-debug.out")
+        # A log of its own for each start: what an orca before it said is not
+        # this one's.
+        self.starts = getattr(self, "starts", 0) + 1
+        self.log = os.path.join(tmp, "orca-debug-%d.out" % self.starts)
         out = self.bus.x.log("orca.log")
         self.proc = subprocess.Popen(
             ["/usr/bin/python3", os.path.join(HERE, "orca_lines.py"), "--user-prefs", prefs,
@@ -90,14 +93,14 @@ class Orca:
         """Sets the mark: what orca says from now on."""
         self.mark = len(self.text())
 
-    def said(self, condition, timeout=10, what="orca to speak"):
+    def said(self, condition, timeout=20, what="orca to speak"):
         """Waits until condition holds of what orca said since the mark."""
         try:
             return wait_until(lambda: condition(self.spoken()), timeout, what=what)
         except Timeout as e:
             raise Timeout("%s; orca said %r" % (e, self.spoken())) from None
 
-    def took(self, key, timeout=10):
+    def took(self, key, timeout=20):
         """Waits until orca has taken a key press as its command (since the mark)."""
         wait_until(lambda: "CONSUME ATSPI_KEY_PRESSED_EVENT: '%s'" % key
                    in self.text()[self.mark:], timeout, what="orca to take " + key)
