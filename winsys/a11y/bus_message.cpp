@@ -2,7 +2,7 @@
 // its type's alignment, counted from the message's first byte (the body
 // starts at a multiple of 8, so offsets within it align the same). The
 // reader checks every length against what is there and nests at most 32
-// containers deep (the specification allows 64; nothing we read nests more
+// containers deep (the protocol allows 64; nothing we read nests more
 // than 3), so any bytes give an answer, never a read past the end.
 #include "winsys/a11y/bus_message.h"
 

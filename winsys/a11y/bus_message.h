@@ -1,5 +1,5 @@
 // D-Bus messages as the light look at the session bus writes and reads them
-// (the wire format of the D-Bus specification, "Message Protocol"): method
+// (D-Bus's wire format, its "Message Protocol"): method
 // calls with at most one string argument out; replies, errors and signals
 // in, their header read whole and their body read by what it is said to
 // hold. Written by hand, as it is small: a library's codec would cost the
