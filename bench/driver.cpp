@@ -4,8 +4,9 @@
 // program cost from /proc. It prints one JSON object per program.
 //
 //   bench_driver launch [--callgrind DIR] -- PROGRAM
-//       exec to first complete paint, WM_DELETE_WINDOW to exit, peak memory,
-//       and under callgrind the instructions to first paint and to exit
+//       exec to first complete paint, WM_DELETE_WINDOW to exit, peak memory
+//       and threads once what follows the paint is done, and under callgrind
+//       the instructions to first paint and to exit
 //   bench_driver interact [--samples N] [--copies N] -- PROGRAM
 //       key press to edit-box repaint, button release to label repaint, and
 //       resident memory around N copy presses with changing text
@@ -79,7 +80,7 @@ double now_ms()
 
 // What /proc says of a process.
 struct Usage {
-    long hwm_kb = 0, rss_kb = 0, switches = 0;
+    long hwm_kb = 0, rss_kb = 0, switches = 0, threads = 0;
     double cpu_ms = 0;
 };
 
@@ -101,6 +102,8 @@ Usage usage_of(pid_t pid)
             u.rss_kb = value;
         else if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:")
             u.switches += value;
+        else if (key == "Threads:")
+            u.threads = value;
         status.ignore(1 << 16, '\n');
     }
     std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
@@ -428,12 +431,17 @@ void launch(Server& server, Argv program, std::string const& callgrind_dir)
 {
     if (callgrind_dir.empty()) {
         Program p(server, program, 100, 10000);
+        // What a program does once it is idle after its first paint (looking
+        // at the session bus, say) counts too: the quiet after the paint,
+        // then a little more for an answer from another process.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
         Usage u = usage_of(p.pid());
         double close_ms = p.close();
         Report(p.name())
             .add("first_paint_ms", p.first_paint_ms())
             .add("close_ms", close_ms)
             .add("max_rss_kb", u.hwm_kb)
+            .add("threads", u.threads)
             .print();
         return;
     }

@@ -34,6 +34,7 @@ velmora_fuzz_target(single_line_text winsys) # pasted text made fit for the edit
 velmora_fuzz_target(app_name framework)      # the application's name from argv[0]
 velmora_fuzz_target(text_codec winsys)       # selection data: UTF-8 made valid, Latin-1 both ways
 velmora_fuzz_target(incoming_text winsys)    # a selection's text in pieces
+velmora_fuzz_target(bus_message winsys_a11y) # the session bus's answers to the accessibility switch's look
 if(WINSYS_X11)
   velmora_fuzz_target(xsettings winsys_x11) # _XSETTINGS_SETTINGS of the desktop's manager
   velmora_fuzz_target(x11_properties winsys_x11) # frame extents, WM_STATE, _NET_WM_STATE

@@ -120,6 +120,15 @@ constexpr unsigned mod_alt = 4;
 // touchpads report parts of it.
 constexpr int wheel_notch = 120;
 
+// Which key it was, as the keyboard names it: its keysym (X's numbers, which
+// xkbcommon shares) and its hardware code (X's keycode, on Wayland evdev's
+// plus 8). For those who hear keys from outside (a screen reader's bindings
+// are keycodes); the window system itself goes by the virtual key.
+struct KeyIdentity {
+    std::uint32_t keysym = 0;
+    std::uint32_t code = 0;
+};
+
 // One fact from the display. Displays make them only through the named
 // constructors below, one per kind, so that every display fills in the same
 // fields for the same kind; the window system reads the fields.
@@ -130,8 +139,8 @@ struct DisplayEvent {
     int button = 0;
     int wheel_delta = 0;
     unsigned modifiers = 0;
-    unsigned key = 0;         // a virtual key (VK_* or 'A'..'Z', '0'..'9'); 0 when unknown
-    std::uint32_t keysym = 0; // key_down, key_up: the key's symbol; 0 when unknown
+    unsigned key = 0; // a virtual key (VK_* or 'A'..'Z', '0'..'9'); 0 when unknown
+    KeyIdentity key_identity;
     bool repeat = false;
     std::string text;      // UTF-8
     int preedit_caret = 0; // byte offset into text
@@ -164,13 +173,11 @@ struct DisplayEvent {
                               std::uint32_t time);
     static DisplayEvent wheel(TopLevelId, int x, int y, int delta, unsigned modifiers,
                               std::uint32_t time);
-    // keysym: the key's symbol as its keymap gives it (X's numbers, which
-    // xkbcommon's are too), 0 when it has none.
-    static DisplayEvent key_down(TopLevelId, unsigned virtual_key, std::uint32_t keysym,
-                                 std::string text, unsigned modifiers, bool repeat,
-                                 std::uint32_t time = 0);
-    static DisplayEvent key_up(TopLevelId, unsigned virtual_key, std::uint32_t keysym,
-                               unsigned modifiers, std::uint32_t time = 0);
+    static DisplayEvent key_down(TopLevelId, unsigned virtual_key, std::string text,
+                                 unsigned modifiers, bool repeat, std::uint32_t time = 0,
+                                 KeyIdentity = {});
+    static DisplayEvent key_up(TopLevelId, unsigned virtual_key, unsigned modifiers,
+                               std::uint32_t time = 0, KeyIdentity = {});
     static DisplayEvent text_input(TopLevelId, std::string utf8, std::uint32_t time = 0);
     static DisplayEvent preedit(TopLevelId, std::string utf8, int caret);
     static DisplayEvent selection_data(TopLevelId requestor, Selection, std::string utf8);
@@ -259,6 +266,14 @@ public:
     // The desktop's font, rendering, colours and cursor theme; a change
     // comes as a settings_changed event.
     virtual DesktopSettings desktop_settings() const = 0;
+    // Whether the top-levels' positions on the screen are known: an X
+    // server says where a window is; a Wayland compositor tells no client.
+    virtual bool knows_screen_positions() const = 0;
+    // Where a top-level's content is in the screen's device pixels (the
+    // root window's on X11), exactly as the display put it; false when the
+    // display does not know (then the window system works it out from its
+    // logical rectangles).
+    virtual bool content_on_screen(TopLevelId, IRect& device) const = 0;
 };
 
 } // namespace winsys

@@ -80,13 +80,13 @@ DisplayEvent DisplayEvent::wheel(TopLevelId window, int x, int y, int delta, uns
     return e;
 }
 
-DisplayEvent DisplayEvent::key_down(TopLevelId window, unsigned virtual_key, std::uint32_t keysym,
-                                    std::string text, unsigned modifiers, bool repeat,
-                                    std::uint32_t time)
+DisplayEvent DisplayEvent::key_down(TopLevelId window, unsigned virtual_key, std::string text,
+                                    unsigned modifiers, bool repeat, std::uint32_t time,
+                                    KeyIdentity identity)
 {
     DisplayEvent e = of(EventKind::key_down, window);
     e.key = virtual_key;
-    e.keysym = keysym;
+    e.key_identity = identity;
     e.text = std::move(text);
     e.modifiers = modifiers;
     e.repeat = repeat;
@@ -94,12 +94,12 @@ DisplayEvent DisplayEvent::key_down(TopLevelId window, unsigned virtual_key, std
     return e;
 }
 
-DisplayEvent DisplayEvent::key_up(TopLevelId window, unsigned virtual_key, std::uint32_t keysym,
-                                  unsigned modifiers, std::uint32_t time)
+DisplayEvent DisplayEvent::key_up(TopLevelId window, unsigned virtual_key, unsigned modifiers,
+                                  std::uint32_t time, KeyIdentity identity)
 {
     DisplayEvent e = of(EventKind::key_up, window);
     e.key = virtual_key;
-    e.keysym = keysym;
+    e.key_identity = identity;
     e.modifiers = modifiers;
     e.timestamp = time;
     return e;

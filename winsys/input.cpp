@@ -266,9 +266,18 @@ void mouse(Window* top, DisplayEvent const& e)
     }
 }
 
-void key(DisplayEvent const& e)
+bool down_of(DisplayEvent const& e)
+{
+    return e.kind == EventKind::key_down;
+}
+
+// The key as a message to the focus (or the active window), now. The
+// modifiers GetKeyState says are the key's own until the next: a key held
+// for the holder's answer is handled in the state it was pressed in.
+void deliver_key(DisplayEvent const& e)
 {
     State& s = state();
+    s.modifiers = e.modifiers;
     HWND target = s.focus ? s.focus : s.active;
     if (!find(target))
         return;
@@ -290,13 +299,58 @@ void key(DisplayEvent const& e)
         s.key_text[serial] = e.text;
         caret_input_happened();
     }
+    post(target, msg, e.key, lp);
+}
+
+} // namespace
+
+// Delivers the answered keys at the front, in order, up to the first that is
+// still held; one message at a time, each when nothing else is queued, so
+// that each is handled in its own state before the next is posted.
+bool deliver_answered_keys()
+{
+    if (!has_state())
+        return false;
+    State& s = state();
+    while (s.posted.empty() && !s.held_keys.empty() && s.held_keys.front().answered) {
+        State::HeldKey k = std::move(s.held_keys.front());
+        s.held_keys.pop_front();
+        if (!k.taken) {
+            deliver_key(k.event);
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+void key(DisplayEvent const& e)
+{
+    State& s = state();
+    HWND target = s.focus ? s.focus : s.active;
+    if (!find(target))
+        return;
     // Before the key becomes a message, so that whoever forwards keys (to a
     // screen reader) has them out before the window acts on them.
-    KeyFact fact{down, e.key, e.keysym, e.text, e.modifiers, e.repeat, e.timestamp};
+    KeyFact fact{down_of(e),
+                 e.key,
+                 e.text,
+                 e.modifiers,
+                 e.repeat,
+                 e.timestamp,
+                 e.key_identity.keysym,
+                 e.key_identity.code};
     tell_observers([&](Observer& o) { o.key(target, fact); });
     if (!find(target))
         return;
-    post(target, msg, e.key, lp);
+    std::uint64_t ticket = s.next_key_ticket++;
+    bool held = s.key_holder && s.key_holder->hold(fact, ticket);
+    if (!held && s.held_keys.empty()) {
+        deliver_key(e);
+        return;
+    }
+    s.held_keys.push_back({e, ticket, !held, false});
 }
 
 // What the input method commits goes to the focus window. A window that
@@ -379,6 +433,30 @@ void to_top_level(DisplayEvent const& e)
 
 } // namespace
 
+void set_key_holder(KeyHolder* holder)
+{
+    if (!has_state())
+        return;
+    State& s = state();
+    s.key_holder = holder;
+    for (auto& k : s.held_keys)
+        k.answered = true;
+    deliver_answered_keys();
+}
+
+void release_key(std::uint64_t ticket, bool taken)
+{
+    if (!has_state())
+        return;
+    State& s = state();
+    for (auto& k : s.held_keys)
+        if (k.ticket == ticket && !k.answered) {
+            k.answered = true;
+            k.taken = taken;
+        }
+    deliver_answered_keys();
+}
+
 void handle_display_event(DisplayEvent const& e)
 {
     State& s = state();
@@ -412,14 +490,17 @@ void handle_display_event(DisplayEvent const& e)
         monitors_changed();
         break;
     // Input: the modifiers held are recorded first, even for a top-level we
-    // no longer know.
+    // no longer know; a key's, as it is delivered (deliver_key), since a key
+    // held for a screen reader's answer is handled in its own state.
     case EventKind::mouse_down:
     case EventKind::mouse_up:
     case EventKind::mouse_move:
     case EventKind::wheel:
+        s.modifiers = e.modifiers;
+        to_top_level(e);
+        break;
     case EventKind::key_down:
     case EventKind::key_up:
-        s.modifiers = e.modifiers;
         to_top_level(e);
         break;
     case EventKind::configure:

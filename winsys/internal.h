@@ -148,6 +148,17 @@ struct State {
     // The text typed by recent key presses, for TranslateMessage.
     std::string key_text[256];
     unsigned key_serial = 0;
+    // Keys waiting for the key holder's answer (observer.h), in order; the
+    // first unanswered one holds up the rest.
+    struct HeldKey {
+        DisplayEvent event;
+        std::uint64_t ticket = 0;
+        bool answered = false;
+        bool taken = false;
+    };
+    std::deque<HeldKey> held_keys;
+    KeyHolder* key_holder = nullptr;
+    std::uint64_t next_key_ticket = 1;
 
     // Clipboard requests waiting for an answer.
     std::map<int, HWND> selection_requestor;
@@ -260,6 +271,9 @@ int default_show_command();
 
 // Observers: calls each one still added (winsys/observer.cpp).
 void tell_observers(std::function<void(Observer&)> const&);
+// The next key the key holder has answered for, when nothing else is queued
+// (input.cpp); true when one was posted.
+bool deliver_answered_keys();
 
 // Controls.
 void register_standard_classes();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "winsys/internal.h"
 #include "winsys/theme.h"
@@ -150,8 +151,11 @@ void Menu::set_highlight(int index)
         InvalidateRect(m_popup, &r, FALSE);
     };
     invalidate(m_highlight);
+    int was = m_highlight;
     m_highlight = index;
     invalidate(m_highlight);
+    HWND popup = m_popup;
+    tell_observers([&](Observer& o) { o.menu_highlight_changed(popup, was, index); });
 }
 
 // Up and Down go round, over separators and disabled items.
@@ -174,6 +178,16 @@ void Menu::choose(int index)
         return;
     m_chosen = m_items[index].id;
     m_done = true;
+}
+
+bool Menu::choose_item(int index)
+{
+    if (!m_popup || m_done || index < 0 || index >= static_cast<int>(m_items.size()) ||
+        !m_items[static_cast<size_t>(index)].selectable())
+        return false;
+    choose(index);
+    PostMessage(m_popup, WM_NULL, 0, 0); // the loop may be waiting for input
+    return true;
 }
 
 void Menu::dismiss()
@@ -387,6 +401,52 @@ UINT_PTR Menu::track(HMENU self, int x, int y, HWND owner)
     m_popup = nullptr;
     m_highlight = -1;
     return chosen;
+}
+
+namespace {
+
+// The menu an open popup shows, if hwnd is one.
+Menu* menu_of_popup(HWND popup)
+{
+    char cls[32] = {};
+    if (!IsWindow(popup) || !GetClassName(popup, cls, sizeof cls) ||
+        std::string_view(cls) != menu_class)
+        return nullptr;
+    auto* menu = reinterpret_cast<Menu*>(GetWindowLongPtr(popup, GWLP_USERDATA));
+    return menu && menu->tracking() ? menu : nullptr;
+}
+
+} // namespace
+
+bool popup_menu_items(HWND popup, std::vector<PopupItem>& items, int& highlight)
+{
+    Menu* menu = menu_of_popup(popup);
+    if (!menu)
+        return false;
+    RECT client;
+    GetClientRect(popup, &client);
+    items.clear();
+    for (MenuItem const& item : menu->items()) {
+        PopupItem out;
+        out.text = item.text;
+        out.separator = item.separator();
+        out.enabled = item.selectable();
+        if (item.mnemonic >= 0) {
+            gunichar c = g_unichar_tolower(g_utf8_get_char(item.text.c_str() + item.mnemonic));
+            char buf[8] = {};
+            out.mnemonic.assign(buf, static_cast<size_t>(g_unichar_to_utf8(c, buf)));
+        }
+        out.rect = {frame, item.top, client.right - frame, item.bottom};
+        items.push_back(std::move(out));
+    }
+    highlight = menu->highlight();
+    return true;
+}
+
+bool choose_popup_item(HWND popup, int index)
+{
+    Menu* menu = menu_of_popup(popup);
+    return menu && menu->choose_item(index);
 }
 
 } // namespace winsys

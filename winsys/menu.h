@@ -33,6 +33,9 @@ public:
     bool tracking() const { return m_popup != nullptr; }
 
     LRESULT handle(HWND, UINT, WPARAM, LPARAM); // the popup's window procedure
+    int highlight() const { return m_highlight; }
+    // Chooses an item as a click on it does (observer.h's choose_popup_item).
+    bool choose_item(int index);
 
 private:
     SIZE layout();

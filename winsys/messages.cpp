@@ -93,6 +93,9 @@ static bool next_message(MSG* msg, bool wait, bool& gone)
             gone = true;
             return false;
         }
+        // Keys that waited for the key holder's answer come before newer input.
+        if (deliver_answered_keys())
+            continue;
         // Input that has already arrived comes before painting, so that a
         // burst of typing paints once; all of it, even events that post
         // nothing, so that PeekMessage leaves no ready input behind.

@@ -3,6 +3,7 @@
 #include "winsys/observer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "winsys/internal.h"
 
@@ -33,6 +34,61 @@ void tell_observers(std::function<void(Observer&)> const& call)
         if (std::find(now.begin(), now.end(), o) != now.end())
             call(*o);
     }
+}
+
+namespace {
+
+int down(double v)
+{
+    return static_cast<int>(std::floor(v + 1e-9));
+}
+
+// The top-level's scale, and a corner of it in logical and in device
+// pixels: its content's, where the display knows exactly where that is,
+// else its outer corner, at 0,0 when positions are unknown.
+bool top_corner(HWND hwnd, double& scale, POINT& logical, POINT& device)
+{
+    Window* top = top_level_of(find(hwnd));
+    if (!top)
+        return false;
+    scale = top->scale > 0 ? top->scale : 1.0;
+    IRect content;
+    if (state().display && state().display->content_on_screen(top->top, content)) {
+        logical = {top->content.left, top->content.top};
+        device = {content.left, content.top};
+        return true;
+    }
+    logical = {top->rect.left, top->rect.top};
+    bool known = screen_positions_known();
+    device = known ? POINT{down(logical.x * scale), down(logical.y * scale)} : POINT{0, 0};
+    return true;
+}
+
+} // namespace
+
+bool screen_positions_known()
+{
+    return has_state() && state().display && state().display->knows_screen_positions();
+}
+
+RECT device_rect_on_screen(HWND hwnd, RECT r)
+{
+    double scale = 1;
+    POINT logical{}, device{};
+    if (!top_corner(hwnd, scale, logical, device))
+        return r;
+    int left = device.x + down((r.left - logical.x) * scale);
+    int top = device.y + down((r.top - logical.y) * scale);
+    return {left, top, left + down(r.width() * scale), top + down(r.height() * scale)};
+}
+
+POINT logical_point_on_screen(HWND hwnd, POINT p)
+{
+    double scale = 1;
+    POINT logical{}, device{};
+    if (!top_corner(hwnd, scale, logical, device))
+        return p;
+    return {logical.x + down((p.x - device.x) / scale), logical.y + down((p.y - device.y) / scale)};
 }
 
 std::vector<HWND> top_level_windows()

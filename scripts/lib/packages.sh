@@ -31,6 +31,9 @@ test_packages+=(adwaita-icon-theme)
 # Screen readers' side: a session bus, the accessibility bus and registry,
 # and pyatspi to read the program as they do.
 test_packages+=(dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi)
+# The screen reader itself: orca, run without a speech server (its debug log
+# says what it speaks), so no sound device is needed.
+test_packages+=(orca)
 # An input method server that dies mid-composition: uim-xim with its VIQR
 # engine, and the locale sources (locales): en_US for it to run in, de_DE for
 # the menu in German. The engine's file comes with uim-data, but uim registers
@@ -62,6 +65,9 @@ test_packages+=(xdg-desktop-portal-gnome xdg-desktop-portal-kde qtwayland5 plasm
 test_packages+=(ibus ibus-m17n m17n-db)
 # The benchmark's X server, paste source and instruction counter.
 bench_packages=(python3 xvfb xclip valgrind)
+# A session bus with the accessibility launcher on it, switch off: the
+# program on a desktop where no screen reader runs (dbus-send waits for it).
+bench_packages+=(dbus-daemon dbus-bin at-spi2-core)
 # The Wayland display's side of it: a headless sway, grim to see the paint.
 bench_packages+=(sway grim)
 # scripts/fuzz: clang, and libFuzzer with the sanitizers' run-time libraries.

@@ -65,4 +65,9 @@ if(WINSYS_X11 AND VELMORA_SYSTEM_PYTHON3)
     COMMAND ${VELMORA_SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_accessibility.py
             $<TARGET_FILE:velmora>)
   set_tests_properties(e2e_accessibility PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS e2e)
+  # orca itself, reading the program as a blind user meets it.
+  add_test(NAME e2e_orca
+    COMMAND ${VELMORA_SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_orca.py
+            $<TARGET_FILE:velmora>)
+  set_tests_properties(e2e_orca PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS e2e)
 endif()

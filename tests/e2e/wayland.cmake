@@ -60,7 +60,7 @@ set_tests_properties(e2e_wl_harness PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 L
 if(WINSYS_WAYLAND)
   foreach(name window drawing copy focus clipboard show_states idle decorations settings
                connection environment desktops desktop_look desktop_scales touch
-               input_method)
+               input_method accessibility)
     add_test(NAME e2e_wl_${name}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_wl_${name}.py
               $<TARGET_FILE:velmora> $<TARGET_FILE:wl_input>)

@@ -148,10 +148,10 @@ class Package(unittest.TestCase):
             self.assertEqual(p.stderr(), "")
 
     def test_unpacked_binary_finds_its_accessibility_module_or_runs_on_without_it(self):
-        """With a session bus named (one that is not there: the module is
-        loaded all the same, and then finds no bus), the module is mapped
-        once the window is up; without the module, a trace says so and
-        nothing else changes."""
+        """On a session bus whose accessibility switch is on (a screen reader
+        runs), the module is mapped once the window is up; without the
+        module, a trace says so and nothing else changes."""
+        from a11ysession import BusSession
         Program.binary = self.binary
         module = os.path.join(self.root, "usr", installed.MODULE)
 
@@ -160,12 +160,12 @@ class Package(unittest.TestCase):
                 return "velmora-a11y.so" in f.read()
 
         for present in (True, False):
-            with self.subTest(module_present=present), XSession(wm=False) as x:
+            with self.subTest(module_present=present), XSession(wm=False) as x, \
+                    BusSession(x, screen_reader=True) as bus:
                 if not present:
                     os.rename(module, module + ".gone")
                     self.addCleanup(os.rename, module + ".gone", module)
-                env = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(x.tmp, "no-bus"),
-                       "CORDA_TRACE": "1"}
+                env = {"DBUS_SESSION_BUS_ADDRESS": bus.address, "CORDA_TRACE": "1"}
                 p = x.start_program(env=env)
                 w = p.window()
                 x.first_paint(w)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/unit/headless_session.h"
+#include "winsys/observer.h"
 #include "winsys/theme.h"
 
 namespace {
@@ -904,3 +905,76 @@ TEST_F(EditTest, EveryBlinkIsDrawnBeforeTheLoopSleeps)
 }
 
 } // namespace
+
+// Keys held for someone outside (a screen reader's bridge, waiting for the
+// registry's answer): none reaches the box until its own answer and those of
+// the keys before it are in; taken keys never reach it; each is handled in
+// the modifiers' state it was pressed in, however late.
+struct HoldEveryKey final : winsys::KeyHolder {
+    struct Held {
+        std::uint64_t ticket;
+        bool down;
+        unsigned vk;
+    };
+    std::vector<Held> keys;
+    bool hold(winsys::KeyFact const& k, std::uint64_t ticket) override
+    {
+        keys.push_back({ticket, k.down, k.virtual_key});
+        return true;
+    }
+    std::uint64_t ticket(bool down, unsigned vk)
+    {
+        for (auto const& k : keys)
+            if (k.down == down && k.vk == vk)
+                return k.ticket;
+        ADD_FAILURE() << "no such key held";
+        return 0;
+    }
+};
+
+TEST_F(EditTest, HeldKeysWaitForTheirAnswersInOrder)
+{
+    HoldEveryKey holder;
+    winsys::set_key_holder(&holder);
+    type("abc");
+    EXPECT_EQ(text(), "");
+    // The second answered first: it waits for the first.
+    winsys::release_key(holder.ticket(true, 'B'), false);
+    pump();
+    EXPECT_EQ(text(), "");
+    // The first taken (its press and release): it never types, and the
+    // second goes on.
+    winsys::release_key(holder.ticket(true, 'A'), true);
+    winsys::release_key(holder.ticket(false, 'A'), true);
+    pump();
+    EXPECT_EQ(text(), "b");
+    // Answers for what was never held, or twice, change nothing.
+    winsys::release_key(99999, false);
+    winsys::release_key(holder.ticket(true, 'A'), false);
+    pump();
+    EXPECT_EQ(text(), "b");
+    for (auto const& k : holder.keys)
+        winsys::release_key(k.ticket, false);
+    pump();
+    EXPECT_EQ(text(), "bc");
+
+    // Shift+Home, answered only after Shift was let go: still a selection.
+    holder.keys.clear();
+    display().key_down(VK_SHIFT, {}, shift);
+    display().key(VK_HOME, {}, shift);
+    display().key_up(VK_SHIFT, 0);
+    pump();
+    EXPECT_EQ(sel(), std::make_pair(DWORD(2), DWORD(2)));
+    for (auto const& k : holder.keys)
+        winsys::release_key(k.ticket, false);
+    pump();
+    EXPECT_EQ(sel(), std::make_pair(DWORD(0), DWORD(2)));
+
+    // A holder that goes lets what it holds go on.
+    holder.keys.clear();
+    type("d");
+    EXPECT_EQ(text(), "bc");
+    winsys::set_key_holder(nullptr);
+    pump();
+    EXPECT_EQ(text(), "d");
+}

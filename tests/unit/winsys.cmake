@@ -55,6 +55,13 @@ add_executable(text_offsets_test ${CMAKE_CURRENT_LIST_DIR}/text_offsets_test.cpp
 target_link_libraries(text_offsets_test PRIVATE PkgConfig::GLIB GTest::gtest_main)
 gtest_discover_tests(text_offsets_test)
 
+# The light look at the session bus: its addresses and its messages.
+add_executable(bus_message_test ${CMAKE_CURRENT_LIST_DIR}/bus_message_test.cpp)
+target_link_libraries(bus_message_test PRIVATE winsys_a11y GTest::gtest_main)
+target_compile_definitions(bus_message_test PRIVATE
+  BUS_MESSAGE_SEEDS="${CMAKE_SOURCE_DIR}/fuzz/corpus/bus_message")
+gtest_discover_tests(bus_message_test)
+
 # The settings portal's reader: its namespaces as the desktop's look, and
 # against a real xdg-desktop-portal on a private session bus.
 add_executable(portal_settings_test ${CMAKE_CURRENT_LIST_DIR}/portal_settings_test.cpp)

@@ -1,10 +1,10 @@
 // The accessibility bridge: the program's windows and controls on the
 // AT-SPI2 accessibility bus, for screen readers. The bridge itself, with
-// GDBus, is a module of its own (velmora-a11y.so), loaded only when the loop
-// is first idle after the first paint and only if there is a session bus, so
-// that a start without one maps nothing of gio. It then looks at the session
-// bus without waiting, and joins the accessibility bus only while the
-// desktop's accessibility switch (org.a11y.Status) is on.
+// GDBus, is a module of its own (velmora-a11y.so), loaded only once the
+// desktop's accessibility switch (org.a11y.Status) is on, as a light probe
+// of the session bus finds when the loop is first idle after the first
+// paint; so a desktop without a screen reader runs nothing of gio. The
+// module joins the accessibility bus while the switch stays on.
 #pragma once
 
 namespace winsys {

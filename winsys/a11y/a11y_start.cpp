@@ -1,17 +1,21 @@
 // The always-linked part of the bridge: it waits for the first paint and the
-// idle loop after it, and only then, when there is a session bus to look at,
-// loads the module that holds the bridge, from the program's own files
-// (program_files.h).
+// idle loop after it, and only then, when there is a session bus, looks at
+// the desktop's accessibility switch through the light probe
+// (switch_probe.h). Only when the switch is on does it load the module that
+// holds the bridge, from the program's own files (program_files.h).
 #include <dlfcn.h>
 
-#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "winsys/a11y/a11y.h"
+#include "winsys/a11y/bus_address.h"
 #include "winsys/a11y/module.h"
+#include "winsys/a11y/switch_probe.h"
 #include "winsys/loop.h"
 #include "winsys/observer.h"
 #include "winsys/program_files.h"
+#include "winsys/session_bus.h"
 
 namespace winsys {
 
@@ -62,10 +66,29 @@ public:
 private:
     void start()
     {
-        // No session bus, no accessibility: not even the module is loaded.
-        char const* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        if (!bus || !*bus)
+        // No session bus, no accessibility: nothing is loaded or connected.
+        std::string address = session_bus_address();
+        if (address.empty())
             return;
+        bool other_transports = false;
+        auto sockets = a11y::unix_sockets_in(address, other_transports);
+        m_probe = std::make_unique<a11y::SwitchProbe>([this] {
+            // Out of the probe's own call before it goes.
+            post_work([this] {
+                m_probe.reset();
+                load_bridge();
+            });
+        });
+        if (m_probe->start(sockets))
+            return;
+        m_probe.reset();
+        // A bus the probe cannot reach (tcp:, say) is the full bridge's to try.
+        if (other_transports)
+            load_bridge();
+    }
+
+    void load_bridge()
+    {
         std::string why;
         a11y::ModuleEntry entry = module_entry(why);
         if (entry && !entry(WINSYS_A11Y_BUILD))
@@ -78,6 +101,7 @@ private:
 
     AccessibilityNote m_note;
     bool m_painted = false;
+    std::unique_ptr<a11y::SwitchProbe> m_probe; // until the switch is on
 };
 
 } // namespace

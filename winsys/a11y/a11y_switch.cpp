@@ -4,7 +4,7 @@
 // (the user turns a screen reader on) is seen through its name's owner.
 #include "winsys/a11y/a11y_switch.h"
 
-#include <cstdlib>
+#include "winsys/session_bus.h"
 
 namespace winsys::a11y {
 
@@ -59,12 +59,12 @@ A11ySwitch::~A11ySwitch()
 
 bool A11ySwitch::start()
 {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!address || !*address)
+    std::string address = session_bus_address();
+    if (address.empty())
         return false;
     g_main_context_push_thread_default(m_pump.context());
     g_dbus_connection_new_for_address(
-        address,
+        address.c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, m_cancel, &A11ySwitch::connected, this);

@@ -4,12 +4,15 @@
 // window comes from the observer. Offsets are characters.
 #include "winsys/a11y/atspi_events.h"
 
+#include <algorithm>
+
 #include "winsys/a11y/atspi_tree.h"
 #include "winsys/a11y/text_offsets.h"
 #include "winsys/api.h"
 #include "winsys/controls/controls.h"
 #include "winsys/controls/edit_model.h"
 #include "winsys/display.h"
+#include "winsys/keysyms.h"
 
 namespace winsys::a11y {
 
@@ -21,68 +24,6 @@ constexpr const char* window_events = "org.a11y.atspi.Event.Window";
 GVariant* string_value(std::string_view s)
 {
     return g_variant_new_string(std::string(s).c_str());
-}
-
-// X's keysym for a key, as the device event controller's listeners expect:
-// the character it types when it types one, else the key's own symbol.
-std::uint32_t keysym_of(KeyFact const& k)
-{
-    if (!k.text.empty() && g_utf8_strlen(k.text.data(), static_cast<gssize>(k.text.size())) == 1) {
-        gunichar c = g_utf8_get_char(k.text.data());
-        if (c >= 0x20 && c < 0x7f)
-            return c;
-        if (c >= 0xa0 && c < 0x100)
-            return c;
-        if (c >= 0x100)
-            return 0x1000000 + c; // the Unicode keysyms
-    }
-    switch (k.virtual_key) {
-    case VK_BACK:
-        return 0xff08;
-    case VK_TAB:
-        return 0xff09;
-    case VK_RETURN:
-        return 0xff0d;
-    case VK_ESCAPE:
-        return 0xff1b;
-    case VK_HOME:
-        return 0xff50;
-    case VK_LEFT:
-        return 0xff51;
-    case VK_UP:
-        return 0xff52;
-    case VK_RIGHT:
-        return 0xff53;
-    case VK_DOWN:
-        return 0xff54;
-    case VK_PRIOR:
-        return 0xff55;
-    case VK_NEXT:
-        return 0xff56;
-    case VK_END:
-        return 0xff57;
-    case VK_INSERT:
-        return 0xff63;
-    case VK_APPS:
-        return 0xff67;
-    case VK_DELETE:
-        return 0xffff;
-    case VK_SHIFT:
-        return 0xffe1;
-    case VK_CONTROL:
-        return 0xffe3;
-    case VK_MENU:
-        return 0xffe9;
-    case VK_SPACE:
-        return 0x20;
-    }
-    if (k.virtual_key >= VK_F1 && k.virtual_key < VK_F1 + 24)
-        return 0xffbe + static_cast<std::uint32_t>(k.virtual_key - VK_F1);
-    if ((k.virtual_key >= 'A' && k.virtual_key <= 'Z'))
-        return k.virtual_key + ('a' - 'A');
-    if (k.virtual_key >= '0' && k.virtual_key <= '9')
-        return k.virtual_key;
-    return 0;
 }
 
 } // namespace
@@ -126,16 +67,20 @@ struct EventEmitter::EditFollower final : EditListener {
 };
 
 EventEmitter::EventEmitter(GDBusConnection* bus, std::function<void()> sent)
-    : m_bus(bus), m_sent(std::move(sent))
+    : m_bus(bus), m_sent(std::move(sent)), m_context(g_main_context_ref_thread_default())
 {
     add_observer(this);
+    set_key_holder(this);
     follow_edit_boxes();
 }
 
 EventEmitter::~EventEmitter()
 {
+    *m_alive = false;
+    set_key_holder(nullptr); // what we still hold goes on
     remove_observer(this);
     m_edits.clear();
+    g_main_context_unref(m_context);
 }
 
 void EventEmitter::follow_edit_boxes()
@@ -154,9 +99,15 @@ void EventEmitter::follow_edit_boxes()
 void EventEmitter::emit(HWND hwnd, const char* iface, const char* member, const char* detail,
                         int detail1, int detail2, GVariant* any)
 {
+    emit_at(path_of(hwnd), iface, member, detail, detail1, detail2, any);
+}
+
+void EventEmitter::emit_at(std::string const& path, const char* iface, const char* member,
+                           const char* detail, int detail1, int detail2, GVariant* any)
+{
     GVariant* properties = g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0);
     g_dbus_connection_emit_signal(
-        m_bus, nullptr, path_of(hwnd).c_str(), iface, member,
+        m_bus, nullptr, path.c_str(), iface, member,
         g_variant_new("(siiv@a{sv})", detail, detail1, detail2, any, properties), nullptr);
     m_sent();
 }
@@ -164,6 +115,57 @@ void EventEmitter::emit(HWND hwnd, const char* iface, const char* member, const 
 void EventEmitter::window_destroying(HWND hwnd)
 {
     m_edits.erase(hwnd);
+    if (IsWindow(hwnd) && !parent_of(hwnd) && kind_of(hwnd) != Kind::other) {
+        auto tops = children_of(nullptr);
+        if (std::find(tops.begin(), tops.end(), hwnd) != tops.end())
+            top_level_gone(hwnd);
+    }
+}
+
+// The tree's changes are told where they happen: on the application, for
+// its top-levels (the window, an open menu).
+void EventEmitter::menu_shown(HWND menu)
+{
+    auto tops = children_of(nullptr);
+    auto at = std::find(tops.begin(), tops.end(), menu);
+    if (at == tops.end())
+        return;
+    emit(nullptr, object_events, "ChildrenChanged", "add", static_cast<int>(at - tops.begin()), 0,
+         g_variant_new("(so)", g_dbus_connection_get_unique_name(m_bus), path_of(menu).c_str()));
+    emit(menu, window_events, "Create", "", 0, 0, string_value(""));
+    emit(menu, object_events, "StateChanged", "showing", 1, 0, g_variant_new_int32(0));
+}
+
+void EventEmitter::top_level_gone(HWND top)
+{
+    auto tops = children_of(nullptr);
+    auto at = std::find(tops.begin(), tops.end(), top);
+    bool menu = kind_of(top) == Kind::menu;
+    if (menu)
+        emit(top, object_events, "StateChanged", "showing", 0, 0, g_variant_new_int32(0));
+    emit(top, window_events, "Destroy", "", 0, 0, string_value(menu ? "" : name_of(top)));
+    emit(nullptr, object_events, "ChildrenChanged", "remove", static_cast<int>(at - tops.begin()),
+         0, g_variant_new("(so)", g_dbus_connection_get_unique_name(m_bus), path_of(top).c_str()));
+}
+
+void EventEmitter::menu_highlight_changed(HWND popup, int was, int now)
+{
+    if (!popup || !IsWindow(popup) || kind_of(popup) != Kind::menu)
+        return;
+    // What a menu tells of its items as the user moves: the item left, then
+    // the one reached, each selected and focused or no longer.
+    if (was >= 0) {
+        emit_at(item_path(popup, was), object_events, "StateChanged", "selected", 0, 0,
+                g_variant_new_int32(0));
+        emit_at(item_path(popup, was), object_events, "StateChanged", "focused", 0, 0,
+                g_variant_new_int32(0));
+    }
+    if (now >= 0) {
+        emit_at(item_path(popup, now), object_events, "StateChanged", "selected", 1, 0,
+                g_variant_new_int32(0));
+        emit_at(item_path(popup, now), object_events, "StateChanged", "focused", 1, 0,
+                g_variant_new_int32(0));
+    }
 }
 
 void EventEmitter::text_set(HWND hwnd, std::string_view before)
@@ -193,6 +195,9 @@ void EventEmitter::focus_moved(HWND lost, HWND gained)
     if (gained && IsWindow(gained) && kind_of(gained) != Kind::frame) {
         if (edit_model(gained) && !m_edits.count(gained))
             follow_edit_boxes();
+        // A menu takes the focus as it opens: it has just come into the tree.
+        if (kind_of(gained) == Kind::menu)
+            menu_shown(gained);
         emit(gained, object_events, "StateChanged", "focused", 1, 0, g_variant_new_int32(0));
     }
 }
@@ -206,24 +211,101 @@ void EventEmitter::activation_changed(HWND top, bool active)
          string_value(name_of(top)));
 }
 
-void EventEmitter::key(HWND, KeyFact const& k)
+void EventEmitter::announce_present_state()
+{
+    HWND active = GetActiveWindow();
+    if (active && IsWindow(active))
+        activation_changed(active, true);
+    HWND focus = GetFocus();
+    if (focus && focus != active)
+        focus_moved(nullptr, focus);
+}
+
+// One key's call to the registry, and what its answer is for.
+struct EventEmitter::KeyCall {
+    std::shared_ptr<bool> alive;
+    EventEmitter* emitter;
+    std::uint64_t ticket;
+    bool held;
+};
+
+bool EventEmitter::hold(KeyFact const& k, std::uint64_t ticket)
 {
     // X's modifier mask: Shift, Control, Mod1 (Alt).
     guint16 modifiers = ((k.modifiers & mod_shift) ? 1 : 0) |
                         ((k.modifiers & mod_control) ? 4 : 0) | ((k.modifiers & mod_alt) ? 8 : 0);
+    // What a key types is its string only when it is printable: Escape's or
+    // Return's control character would stand for the key's name, which a
+    // listener takes from the keysym when the string is empty.
     std::string text(k.text);
     bool is_text = !text.empty() && g_unichar_isprint(g_utf8_get_char(text.c_str()));
-    GVariant* event = g_variant_new(
-        "((uinnisb))", k.down ? 0u : 1u, static_cast<gint32>(keysym_of(k)), static_cast<gint16>(0),
-        static_cast<gint16>(modifiers), static_cast<gint32>(k.timestamp), text.c_str(), is_text);
-    // FIXME: the controller's answer (whether a listener consumed the key) is
-    // not waited for, so a screen reader cannot swallow a key it binds; the
-    // loop must never block on another process.
-    g_dbus_connection_call(m_bus, "org.a11y.atspi.Registry",
-                           "/org/a11y/atspi/registry/deviceeventcontroller",
-                           "org.a11y.atspi.DeviceEventController", "NotifyListenersSync", event,
-                           nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
+    if (!is_text)
+        text.clear();
+    // A screen reader binds its commands to keycodes and keysyms: the
+    // keyboard's own, as the display says them (every display does; a key
+    // it has no symbol for is known by its virtual key's).
+    std::uint32_t keysym = k.keysym ? k.keysym : virtual_key_keysym(k.virtual_key);
+    GVariant* event = g_variant_new("((uinnisb))", k.down ? 0u : 1u, static_cast<gint32>(keysym),
+                                    static_cast<gint16>(k.code), static_cast<gint16>(modifiers),
+                                    static_cast<gint32>(k.timestamp), text.c_str(), is_text);
+    bool held = m_waiting;
+    if (held)
+        m_held.insert(ticket);
+    // Held, the key waits for the answer at most key_deadline: a screen
+    // reader that hangs must not stop the typing. Not held (the registry
+    // missed a deadline), the answer only says that it answers again.
+    auto* call = new KeyCall{m_alive, this, ticket, held};
+    // Keys come from the window system's dispatch, outside the pump's.
+    g_main_context_push_thread_default(m_context);
+    g_dbus_connection_call(
+        m_bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry/deviceeventcontroller",
+        "org.a11y.atspi.DeviceEventController", "NotifyListenersSync", event, G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, held ? static_cast<int>(key_deadline.count()) : -1,
+        nullptr, &EventEmitter::key_answered, call);
+    g_main_context_pop_thread_default(m_context);
     m_sent();
+    return held;
+}
+
+void EventEmitter::key_answered(GObject* source, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<KeyCall> call(static_cast<KeyCall*>(data));
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    bool taken = false;
+    if (reply) {
+        gboolean consumed = FALSE;
+        g_variant_get(reply, "(b)", &consumed);
+        taken = consumed;
+        g_variant_unref(reply);
+    }
+    bool timed_out = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+    if (error)
+        g_error_free(error);
+    if (!*call->alive)
+        return; // we left the bus meanwhile; what we held went on then
+    EventEmitter& self = *call->emitter;
+    if (reply)
+        self.m_waiting = true; // it answers (again)
+    if (!call->held || !self.m_held.erase(call->ticket))
+        return; // a key we gave up on, or never held: gone on already
+    if (timed_out) {
+        // No answer in time: this key and every one held behind it go on,
+        // and the next are not held until the registry answers again.
+        release_key(call->ticket, false);
+        self.give_up_waiting();
+        return;
+    }
+    release_key(call->ticket, taken);
+}
+
+void EventEmitter::give_up_waiting()
+{
+    m_waiting = false;
+    std::set<std::uint64_t> held;
+    held.swap(m_held);
+    for (std::uint64_t ticket : held)
+        release_key(ticket, false);
 }
 
 } // namespace winsys::a11y

@@ -15,6 +15,7 @@
 #include "winsys/api.h"
 #include "winsys/controls/controls.h"
 #include "winsys/controls/edit_model.h"
+#include "winsys/observer.h"
 
 #ifndef WINSYS_A11Y_VERSION
 #define WINSYS_A11Y_VERSION "0"
@@ -39,10 +40,56 @@ std::vector<const char*> interfaces_of(bool root, HWND hwnd)
     case Kind::button:
         return {accessible_iface, component_iface, action_iface};
     case Kind::frame:
+    case Kind::menu:
     case Kind::other:
         break;
     }
     return {accessible_iface, component_iface};
+}
+
+std::vector<const char*> item_interfaces()
+{
+    return {accessible_iface, component_iface, action_iface};
+}
+
+// One item of an open popup menu, as the menu shows it now.
+struct Item {
+    HWND menu = nullptr;
+    int index = -1;
+    PopupItem item;
+    bool highlighted = false;
+    int count = 0;
+};
+
+bool item_of(std::string const& path, Item& out)
+{
+    if (!item_at(path, out.menu, out.index))
+        return false;
+    std::vector<PopupItem> items;
+    int highlight = -1;
+    if (!popup_menu_items(out.menu, items, highlight) ||
+        out.index >= static_cast<int>(items.size()))
+        return false;
+    out.item = items[static_cast<size_t>(out.index)];
+    out.highlighted = highlight == out.index;
+    out.count = static_cast<int>(items.size());
+    return true;
+}
+
+int menu_item_count(HWND menu)
+{
+    std::vector<PopupItem> items;
+    int highlight = -1;
+    return popup_menu_items(menu, items, highlight) ? static_cast<int>(items.size()) : 0;
+}
+
+RECT item_on_screen(Item const& i)
+{
+    POINT tl{i.item.rect.left, i.item.rect.top};
+    POINT br{i.item.rect.right, i.item.rect.bottom};
+    ClientToScreen(i.menu, &tl);
+    ClientToScreen(i.menu, &br);
+    return {tl.x, tl.y, br.x, br.y};
 }
 
 bool has_interface(bool root, HWND hwnd, const char* iface)
@@ -58,25 +105,25 @@ GVariant* empty_attributes()
     return g_variant_new_array(G_VARIANT_TYPE("{ss}"), nullptr, 0);
 }
 
-// The window's rectangle on the screen of the character at a byte offset
-// (the edit box), or the whole window (any other text).
+RECT window_rect(HWND hwnd)
+{
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return r;
+}
+
+// Where the character at a byte offset is on the screen, in logical pixels:
+// from the edit box's or the label's layout, else the whole window.
 RECT character_rect(HWND hwnd, size_t byte)
 {
     RECT box{};
-    if (!edit_character_box(hwnd, byte, box))
-        return extents_of(hwnd, 0);
+    if (!edit_character_box(hwnd, byte, box) && !static_character_box(hwnd, byte, box))
+        return window_rect(hwnd);
     POINT tl{box.left, box.top};
     POINT br{box.right, box.bottom};
     ClientToScreen(hwnd, &tl);
     ClientToScreen(hwnd, &br);
     return {tl.x, tl.y, br.x, br.y};
-}
-
-// A screen rectangle in coord_type coordinates of hwnd.
-RECT from_screen(HWND hwnd, RECT r, unsigned coord_type)
-{
-    POINT origin = to_screen(hwnd, {0, 0}, coord_type);
-    return {r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
 }
 
 // Selecting in the edit box by characters, through its own message.
@@ -129,9 +176,11 @@ struct Dispatch {
             return nullptr;
         bool root = false;
         HWND hwnd = window_at(std::string(path_prefix) + node, root);
-        if (!root && !hwnd)
+        Item item;
+        bool is_item = !root && !hwnd && item_of(std::string(path_prefix) + node, item);
+        if (!root && !hwnd && !is_item)
             return nullptr;
-        auto names = interfaces_of(root, hwnd);
+        auto names = is_item ? item_interfaces() : interfaces_of(root, hwnd);
         GDBusInterfaceInfo** out = g_new0(GDBusInterfaceInfo*, names.size() + 1);
         for (size_t i = 0; i < names.size(); ++i)
             out[i] = g_dbus_interface_info_ref(interface_info(names[i]));
@@ -147,9 +196,20 @@ struct Dispatch {
         if (!node)
             return nullptr;
         bool root = false;
-        HWND hwnd = window_at(std::string(path_prefix) + node, root);
-        if ((!root && !hwnd) || !has_interface(root, hwnd, iface))
+        std::string path = std::string(path_prefix) + node;
+        HWND hwnd = window_at(path, root);
+        Item item;
+        if (!root && !hwnd) {
+            if (!item_of(path, item))
+                return nullptr;
+            bool known = false;
+            for (const char* i : item_interfaces())
+                known = known || !std::strcmp(i, iface);
+            if (!known)
+                return nullptr;
+        } else if (!has_interface(root, hwnd, iface)) {
             return nullptr;
+        }
         *out_data = data;
         return &vtable;
     }
@@ -163,11 +223,28 @@ struct Dispatch {
         AccessibleObjects& o = self(data);
         bool root = false;
         HWND hwnd = window_at(path, root);
+        std::string p = name;
+        Item item;
+        if (!root && !hwnd && item_of(path, item)) {
+            if (!std::strcmp(iface, accessible_iface)) {
+                if (p == "Name")
+                    return g_variant_new_string(item.item.separator ? "" : item.item.text.c_str());
+                if (p == "Description" || p == "Locale" || p == "AccessibleId")
+                    return g_variant_new_string("");
+                if (p == "Parent")
+                    return reference(o, item.menu);
+                if (p == "ChildCount")
+                    return g_variant_new_int32(0);
+            } else if (!std::strcmp(iface, action_iface) && p == "NActions") {
+                return g_variant_new_int32(item.item.separator ? 0 : 1);
+            }
+            g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name);
+            return nullptr;
+        }
         if (!root && !hwnd) {
             g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT, "no such object");
             return nullptr;
         }
-        std::string p = name;
         if (!std::strcmp(iface, accessible_iface)) {
             if (p == "Name")
                 return g_variant_new_string(root ? program_name().c_str() : name_of(hwnd).c_str());
@@ -176,7 +253,9 @@ struct Dispatch {
             if (p == "Parent")
                 return parent_reference(o, root, hwnd);
             if (p == "ChildCount")
-                return g_variant_new_int32(static_cast<gint32>(children_of(hwnd).size()));
+                return g_variant_new_int32(kind_of(hwnd) == Kind::menu
+                                               ? menu_item_count(hwnd)
+                                               : static_cast<gint32>(children_of(hwnd).size()));
         } else if (!std::strcmp(iface, application_iface)) {
             if (p == "ToolkitName")
                 return g_variant_new_string("winsys");
@@ -236,7 +315,10 @@ struct Dispatch {
         bool root = false;
         HWND hwnd = window_at(path, root);
         GVariant* reply = nullptr;
-        if (root || hwnd) {
+        Item item;
+        if (!root && !hwnd && item_of(path, item)) {
+            reply = menu_item(o, item, iface, method, args);
+        } else if (root || hwnd) {
             std::string m = method;
             if (!std::strcmp(iface, accessible_iface))
                 reply = accessible(o, root, hwnd, m, args);
@@ -261,6 +343,22 @@ struct Dispatch {
     static GVariant* accessible(AccessibleObjects& o, bool root, HWND hwnd, std::string const& m,
                                 GVariant* args)
     {
+        if (!root && kind_of(hwnd) == Kind::menu &&
+            (m == "GetChildAtIndex" || m == "GetChildren")) {
+            int n = menu_item_count(hwnd);
+            if (m == "GetChildAtIndex") {
+                gint32 i = 0;
+                g_variant_get(args, "(i)", &i);
+                return g_variant_new("((so))", g_dbus_connection_get_unique_name(o.m_bus),
+                                     i >= 0 && i < n ? item_path(hwnd, i).c_str() : null_path);
+            }
+            GVariantBuilder b;
+            g_variant_builder_init(&b, G_VARIANT_TYPE("a(so)"));
+            for (int i = 0; i < n; ++i)
+                g_variant_builder_add(&b, "(so)", g_dbus_connection_get_unique_name(o.m_bus),
+                                      item_path(hwnd, i).c_str());
+            return g_variant_new("(a(so))", &b);
+        }
         if (m == "GetChildAtIndex") {
             gint32 i = 0;
             g_variant_get(args, "(i)", &i);
@@ -320,6 +418,130 @@ struct Dispatch {
         return nullptr;
     }
 
+    // An item of an open popup menu: Accessible, Component and Action.
+    static GVariant* menu_item(AccessibleObjects& o, Item const& i, const char* iface,
+                               std::string const& m, GVariant* args)
+    {
+        if (!std::strcmp(iface, accessible_iface)) {
+            Role role = i.item.separator ? Role::separator : Role::menu_item;
+            if (m == "GetChildAtIndex")
+                return g_variant_new("((so))", g_dbus_connection_get_unique_name(o.m_bus),
+                                     null_path);
+            if (m == "GetChildren")
+                return g_variant_new("(@a(so))",
+                                     g_variant_new_array(G_VARIANT_TYPE("(so)"), nullptr, 0));
+            if (m == "GetIndexInParent")
+                return g_variant_new("(i)", i.index);
+            if (m == "GetRelationSet")
+                return g_variant_new("(a(ua(so)))", nullptr);
+            if (m == "GetRole")
+                return g_variant_new("(u)", static_cast<guint32>(role));
+            if (m == "GetRoleName" || m == "GetLocalizedRoleName")
+                return g_variant_new("(s)", role_name(role));
+            if (m == "GetState") {
+                std::uint32_t words[2] = {0, 0};
+                auto set = [&](State s) {
+                    auto bit = static_cast<unsigned>(s);
+                    words[bit / 32] |= 1u << (bit % 32);
+                };
+                set(State::visible);
+                set(State::showing);
+                if (!i.item.separator) {
+                    set(State::selectable);
+                    set(State::focusable);
+                    if (i.item.enabled) {
+                        set(State::enabled);
+                        set(State::sensitive);
+                    }
+                    if (i.highlighted) {
+                        set(State::selected);
+                        set(State::focused);
+                    }
+                }
+                GVariantBuilder b;
+                g_variant_builder_init(&b, G_VARIANT_TYPE("au"));
+                g_variant_builder_add(&b, "u", words[0]);
+                g_variant_builder_add(&b, "u", words[1]);
+                return g_variant_new("(au)", &b);
+            }
+            if (m == "GetAttributes") {
+                GVariantBuilder b;
+                g_variant_builder_init(&b, G_VARIANT_TYPE("a{ss}"));
+                g_variant_builder_add(&b, "{ss}", "toolkit", "winsys");
+                return g_variant_new("(a{ss})", &b);
+            }
+            if (m == "GetApplication")
+                return g_variant_new("(@(so))", reference(o, nullptr));
+            if (m == "GetInterfaces") {
+                GVariantBuilder b;
+                g_variant_builder_init(&b, G_VARIANT_TYPE("as"));
+                for (const char* n : item_interfaces())
+                    g_variant_builder_add(&b, "s", n);
+                return g_variant_new("(as)", &b);
+            }
+            return nullptr;
+        }
+        if (!std::strcmp(iface, component_iface)) {
+            RECT r = item_on_screen(i);
+            if (m == "GetExtents" || m == "GetPosition") {
+                guint32 coords = 0;
+                g_variant_get(args, "(u)", &coords);
+                // The menu is the item's top-level and its parent.
+                r = on_bus(i.menu, r, coords);
+                if (m == "GetPosition")
+                    return g_variant_new("(ii)", r.left, r.top);
+                return g_variant_new("((iiii))", r.left, r.top, r.width(), r.height());
+            }
+            if (m == "GetSize") {
+                RECT d = on_bus(i.menu, r, 0);
+                return g_variant_new("(ii)", d.width(), d.height());
+            }
+            if (m == "Contains") {
+                gint32 x = 0, y = 0;
+                guint32 coords = 0;
+                g_variant_get(args, "(iiu)", &x, &y, &coords);
+                POINT p = to_screen(i.menu, {x, y}, coords);
+                return g_variant_new("(b)", r.contains(p));
+            }
+            if (m == "GetAccessibleAtPoint")
+                return g_variant_new("((so))", g_dbus_connection_get_unique_name(o.m_bus),
+                                     null_path);
+            if (m == "GetLayer") // AtspiComponentLayer: 5 popup
+                return g_variant_new("(u)", 5u);
+            if (m == "GetMDIZOrder")
+                return g_variant_new("(n)", static_cast<gint16>(0));
+            if (m == "GrabFocus")
+                return g_variant_new("(b)", FALSE);
+            if (m == "GetAlpha")
+                return g_variant_new("(d)", 1.0);
+            return nullptr;
+        }
+        if (!std::strcmp(iface, action_iface)) {
+            // The item's mnemonic is its key binding: "mnemonic;path;shortcut".
+            std::string binding = i.item.mnemonic;
+            if (m == "GetActions") {
+                GVariantBuilder b;
+                g_variant_builder_init(&b, G_VARIANT_TYPE("a(sss)"));
+                if (!i.item.separator)
+                    g_variant_builder_add(&b, "(sss)", "click", "", binding.c_str());
+                return g_variant_new("(a(sss))", &b);
+            }
+            gint32 n = 0;
+            g_variant_get(args, "(i)", &n);
+            bool ours = n == 0 && !i.item.separator;
+            if (m == "GetName" || m == "GetLocalizedName")
+                return g_variant_new("(s)", ours ? "click" : "");
+            if (m == "GetDescription")
+                return g_variant_new("(s)", "");
+            if (m == "GetKeyBinding")
+                return g_variant_new("(s)", ours ? binding.c_str() : "");
+            if (m == "DoAction")
+                return g_variant_new("(b)", ours && choose_popup_item(i.menu, i.index));
+            return nullptr;
+        }
+        return nullptr;
+    }
+
     static GVariant* application(std::string const& m)
     {
         if (m == "GetLocale")
@@ -337,11 +559,11 @@ struct Dispatch {
             guint32 coords = 0;
             g_variant_get(args, "(iiu)", &x, &y, &coords);
             POINT p = to_screen(hwnd, {x, y}, coords);
-            RECT r = extents_of(hwnd, 0);
+            RECT r = window_rect(hwnd);
             if (m == "Contains")
                 return g_variant_new("(b)", r.contains(p));
             for (HWND c : children_of(hwnd))
-                if (IsWindowVisible(c) && extents_of(c, 0).contains(p))
+                if (IsWindowVisible(c) && window_rect(c).contains(p))
                     return g_variant_new("(@(so))", reference(o, c));
             return g_variant_new("((so))", g_dbus_connection_get_unique_name(o.m_bus), null_path);
         }
@@ -357,8 +579,10 @@ struct Dispatch {
             RECT r = extents_of(hwnd, 0);
             return g_variant_new("(ii)", r.width(), r.height());
         }
-        if (m == "GetLayer") // AtspiComponentLayer: 3 widget, 7 window
-            return g_variant_new("(u)", kind_of(hwnd) == Kind::frame ? 7u : 3u);
+        if (m == "GetLayer") // AtspiComponentLayer: 3 widget, 5 popup, 7 window
+            return g_variant_new("(u)", kind_of(hwnd) == Kind::frame  ? 7u
+                                        : kind_of(hwnd) == Kind::menu ? 5u
+                                                                      : 3u);
         if (m == "GetMDIZOrder")
             return g_variant_new("(n)", static_cast<gint16>(0));
         if (m == "GrabFocus")
@@ -428,7 +652,7 @@ struct Dispatch {
                 r = {std::min(r.left, c.left), std::min(r.top, c.top), std::max(r.right, c.right),
                      std::max(r.bottom, c.bottom)};
             }
-            r = from_screen(hwnd, r, coords);
+            r = on_bus(hwnd, r, coords);
             return g_variant_new("(iiii)", r.left, r.top, r.width(), r.height());
         }
         if (m == "GetOffsetAtPoint") {
@@ -438,7 +662,7 @@ struct Dispatch {
             if (!model)
                 return g_variant_new("(i)", -1);
             POINT p = to_screen(hwnd, {x, y}, coords);
-            if (!extents_of(hwnd, 0).contains(p))
+            if (!window_rect(hwnd).contains(p))
                 return g_variant_new("(i)", -1);
             ScreenToClient(hwnd, &p);
             return g_variant_new(

@@ -18,10 +18,12 @@ Kind kind_of(HWND hwnd)
 {
     if (!IsWindow(hwnd))
         return Kind::other;
-    if (!(GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD))
-        return Kind::frame;
     char cls[32] = {};
     GetClassName(hwnd, cls, sizeof cls);
+    if (!strcasecmp(cls, "winsys.popupmenu"))
+        return Kind::menu;
+    if (!(GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD))
+        return Kind::frame;
     if (!strcasecmp(cls, "EDIT"))
         return Kind::edit;
     if (!strcasecmp(cls, "STATIC"))
@@ -42,6 +44,8 @@ Role role_of(HWND hwnd)
         return Role::label;
     case Kind::button:
         return Role::push_button;
+    case Kind::menu:
+        return Role::popup_menu;
     case Kind::other:
         break;
     }
@@ -61,6 +65,12 @@ const char* role_name(Role role)
         return "application";
     case Role::entry:
         return "entry";
+    case Role::menu_item:
+        return "menu item";
+    case Role::popup_menu:
+        return "popup menu";
+    case Role::separator:
+        return "separator";
     case Role::unknown:
         break;
     }
@@ -76,10 +86,13 @@ std::string path_of(HWND hwnd)
 
 namespace {
 
+// The frames, and an open popup menu (other popups are parts of no tree).
 bool is_accessible_top_level(HWND hwnd)
 {
     LONG_PTR style = GetWindowLongPtr(hwnd, GWL_STYLE);
-    return IsWindow(hwnd) && !(style & WS_CHILD) && !(style & WS_POPUP);
+    if (!IsWindow(hwnd) || (style & WS_CHILD))
+        return false;
+    return !(style & WS_POPUP) || kind_of(hwnd) == Kind::menu;
 }
 
 // Whether hwnd is in the tree: a top-level frame or a window below one.
@@ -105,6 +118,27 @@ HWND window_at(std::string const& path, bool& is_root)
     return IsWindow(hwnd) && in_tree(hwnd) ? hwnd : nullptr;
 }
 
+std::string item_path(HWND menu, int index)
+{
+    return path_of(menu) + "_" + std::to_string(index);
+}
+
+bool item_at(std::string const& path, HWND& menu, int& index)
+{
+    size_t cut = path.rfind('_');
+    if (cut == std::string::npos || cut + 1 >= path.size() ||
+        path.find_first_not_of("0123456789", cut + 1) != std::string::npos || path.size() - cut > 9)
+        return false;
+    bool root = false;
+    menu = window_at(path.substr(0, cut), root);
+    if (!menu || kind_of(menu) != Kind::menu)
+        return false;
+    index = std::atoi(path.c_str() + cut + 1);
+    std::vector<PopupItem> items;
+    int highlight = -1;
+    return popup_menu_items(menu, items, highlight) && index < static_cast<int>(items.size());
+}
+
 std::vector<HWND> children_of(HWND hwnd)
 {
     std::vector<HWND> out;
@@ -121,6 +155,9 @@ std::vector<HWND> children_of(HWND hwnd)
 
 HWND parent_of(HWND hwnd)
 {
+    // A popup's owner is no parent of it here: the menu is the application's.
+    if (kind_of(hwnd) == Kind::menu)
+        return nullptr;
     return GetParent(hwnd);
 }
 
@@ -164,6 +201,8 @@ std::vector<State> states_of(HWND hwnd)
     Kind kind = kind_of(hwnd);
     if (kind == Kind::frame && GetActiveWindow() == hwnd)
         states.push_back(State::active);
+    if (kind == Kind::menu && GetFocus() == hwnd)
+        states.push_back(State::focused);
     if (IsWindowEnabled(hwnd)) {
         states.push_back(State::enabled);
         states.push_back(State::sensitive);
@@ -200,33 +239,52 @@ void state_words(HWND hwnd, std::uint32_t words[2])
     }
 }
 
-RECT extents_of(HWND hwnd, unsigned coord_type)
+// Every coordinate on the bus is in device pixels, as AT-SPI2 means them:
+// the screen's, or the top-level's or the parent's corner subtracted from
+// those. Where the display knows no screen positions (Wayland), the screen's
+// are the top-level's.
+namespace {
+
+POINT origin_of(HWND hwnd, unsigned coord_type)
 {
-    RECT r{};
-    GetWindowRect(hwnd, &r);
     HWND origin = nullptr;
     if (coord_type == 1) {
         origin = hwnd;
         while (HWND parent = GetParent(origin))
             origin = parent;
     } else if (coord_type == 2) {
-        origin = GetParent(hwnd);
+        origin = parent_of(hwnd);
+    } else if (!screen_positions_known()) {
+        return {0, 0}; // already the top-level's
     }
-    if (origin) {
-        RECT o{};
-        GetWindowRect(origin, &o);
-        r = {r.left - o.left, r.top - o.top, r.right - o.left, r.bottom - o.top};
-    }
-    return r;
+    if (!origin)
+        return {0, 0};
+    RECT o{};
+    GetWindowRect(origin, &o);
+    RECT d = device_rect_on_screen(origin, o);
+    return {d.left, d.top};
+}
+
+} // namespace
+
+RECT extents_of(HWND hwnd, unsigned coord_type)
+{
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return on_bus(hwnd, r, coord_type);
+}
+
+RECT on_bus(HWND hwnd, RECT logical, unsigned coord_type)
+{
+    RECT d = device_rect_on_screen(hwnd, logical);
+    POINT o = origin_of(hwnd, coord_type);
+    return {d.left - o.x, d.top - o.y, d.right - o.x, d.bottom - o.y};
 }
 
 POINT to_screen(HWND hwnd, POINT p, unsigned coord_type)
 {
-    if (coord_type == 0)
-        return p;
-    RECT self = extents_of(hwnd, 0);
-    RECT relative = extents_of(hwnd, coord_type);
-    return {p.x + self.left - relative.left, p.y + self.top - relative.top};
+    POINT o = origin_of(hwnd, coord_type);
+    return logical_point_on_screen(hwnd, {p.x + o.x, p.y + o.y});
 }
 
 } // namespace winsys::a11y

@@ -20,7 +20,10 @@ inline constexpr const char* null_path = "/org/a11y/atspi/null";
 enum class Role : std::uint32_t {
     frame = 23,
     label = 29,
+    menu_item = 35,
+    popup_menu = 41,
     push_button = 43,
+    separator = 50,
     application = 75,
     entry = 79,
     unknown = 0,
@@ -33,6 +36,8 @@ enum class State : unsigned {
     enabled = 8,
     focusable = 11,
     focused = 12,
+    selectable = 22,
+    selected = 23,
     sensitive = 24,
     showing = 25,
     single_line = 26,
@@ -41,7 +46,7 @@ enum class State : unsigned {
 };
 
 // What kind of control a window is, from its class.
-enum class Kind { frame, edit, label, button, other };
+enum class Kind { frame, edit, label, button, menu, other };
 
 Kind kind_of(HWND);
 Role role_of(HWND); // the application is the root path, not a window
@@ -63,13 +68,22 @@ bool has_state(HWND, State);
 // The two 32-bit words of AT-SPI2's state set.
 void state_words(HWND, std::uint32_t words[2]);
 
+// An open popup menu's items are objects of their own, below the menu: a
+// path names the menu's window and the item's index.
+std::string item_path(HWND menu, int index);
+// The menu and the item a path names, if it is an item of an open menu.
+bool item_at(std::string const& path, HWND& menu, int& index);
+
 // The window's own text: for the edit box its model's, else its window text.
 std::string text_of(HWND);
 
-// The window's rectangle; coord_type as AT-SPI2's: 0 screen, 1 its
-// top-level's, 2 its parent's.
+// The window's rectangle in device pixels; coord_type as AT-SPI2's: 0
+// screen (on a display that knows no screen positions, the top-level's), 1
+// its top-level's, 2 its parent's.
 RECT extents_of(HWND, unsigned coord_type);
-// A point in coord_type coordinates of hwnd, as screen coordinates.
+// A logical screen rectangle of (or in) hwnd, so.
+RECT on_bus(HWND, RECT logical, unsigned coord_type);
+// A point in coord_type coordinates of hwnd, as logical screen coordinates.
 POINT to_screen(HWND, POINT, unsigned coord_type);
 
 } // namespace winsys::a11y

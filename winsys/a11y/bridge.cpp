@@ -137,6 +137,9 @@ void Bridge::embedded(GObject* source, GAsyncResult* result, gpointer data)
     if (self->m_objects)
         self->m_objects->set_parent(bus_name, path);
     g_variant_unref(reply);
+    // Listeners see us from now on: whatever happened before, they missed.
+    if (self->m_events)
+        self->m_events->announce_present_state();
 }
 
 void Bridge::leave()

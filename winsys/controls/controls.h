@@ -22,4 +22,6 @@ EditModel* edit_model(HWND edit);
 bool edit_character_box(HWND edit, size_t index, RECT& client);
 size_t edit_index_at(HWND edit, POINT client);
 bool edit_replace(HWND edit, size_t from, size_t to, std::string_view utf8);
+// Where a character of a label (by byte offset) is drawn, from its layout.
+bool static_character_box(HWND label, size_t index, RECT& client);
 } // namespace winsys

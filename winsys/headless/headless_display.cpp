@@ -487,13 +487,13 @@ void HeadlessDisplay::click(int x, int y, int button, unsigned mods)
 
 void HeadlessDisplay::key_down(unsigned vk, std::string text, unsigned mods)
 {
-    push(
-        DisplayEvent::key_down(m_active, vk, virtual_key_keysym(vk), std::move(text), mods, false));
+    push(DisplayEvent::key_down(m_active, vk, std::move(text), mods, false, 0,
+                                {virtual_key_keysym(vk), 0}));
 }
 
 void HeadlessDisplay::key_up(unsigned vk, unsigned mods)
 {
-    push(DisplayEvent::key_up(m_active, vk, virtual_key_keysym(vk), mods));
+    push(DisplayEvent::key_up(m_active, vk, mods, 0, {virtual_key_keysym(vk), 0}));
 }
 
 void HeadlessDisplay::key(unsigned vk, std::string text, unsigned mods)

@@ -80,6 +80,8 @@ public:
     TimePoint now() const override { return m_now; }
     std::vector<Monitor> monitors() const override { return m_monitors; }
     DesktopSettings desktop_settings() const override { return m_settings; }
+    bool knows_screen_positions() const override { return true; }
+    bool content_on_screen(TopLevelId, IRect&) const override { return false; }
 
     // Driving it. Points are screen coordinates.
     void push(DisplayEvent);

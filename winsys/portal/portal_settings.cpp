@@ -7,6 +7,8 @@
 // and only Read's answer is what the desktop's own programs follow.
 #include "winsys/portal/portal_settings.h"
 
+#include "winsys/session_bus.h"
+
 #include <cstdlib>
 #include <iterator>
 #include <memory>
@@ -57,11 +59,11 @@ PortalSettings::~PortalSettings()
 
 bool PortalSettings::start()
 {
-    char const* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!address || !*address)
+    std::string address = session_bus_address();
+    if (address.empty())
         return false;
     g_dbus_connection_new_for_address(
-        address,
+        address.c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, m_cancel, &PortalSettings::connected, this);

@@ -106,6 +106,8 @@ public:
     TimePoint now() const override { return Clock::now(); }
     std::vector<Monitor> monitors() const override;
     DesktopSettings desktop_settings() const override;
+    bool knows_screen_positions() const override { return false; }
+    bool content_on_screen(TopLevelId, IRect&) const override { return false; }
 
     // For the display's own parts.
     wl_display* connection() const { return m_display; }

@@ -9,6 +9,7 @@
 #include "winsys/glib_pump.h"
 #include "winsys/poller.h"
 #include "winsys/portal/portal_settings.h"
+#include "winsys/session_bus.h"
 
 namespace winsys {
 
@@ -32,8 +33,7 @@ void WaylandSettings::start()
     if (m_started)
         return;
     m_started = true;
-    char const* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!bus || !*bus)
+    if (session_bus_address().empty())
         return;
     m_pump = std::make_unique<GlibPump>(
         GlibPumpLoop{[this](int fd, short events, std::function<void(short)> callback) {

@@ -249,6 +249,15 @@ bool X11Display::window_manager_alive()
     return m_wm.check_window && names_itself(m_wm.check_window);
 }
 
+bool X11Display::content_on_screen(TopLevelId id, IRect& device) const
+{
+    X11Window* w = window(id);
+    if (!w)
+        return false;
+    device = w->content_on_screen();
+    return true;
+}
+
 X11Window* X11Display::window(TopLevelId id) const
 {
     auto it = m_windows.find(id);

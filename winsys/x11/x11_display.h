@@ -69,6 +69,8 @@ public:
     TimePoint now() const override { return Clock::now(); }
     std::vector<Monitor> monitors() const override;
     DesktopSettings desktop_settings() const override;
+    bool knows_screen_positions() const override { return true; }
+    bool content_on_screen(TopLevelId, IRect& device) const override;
 
     // For the display's own parts.
     _XDisplay* dpy() const { return m_dpy; }

@@ -385,9 +385,9 @@ void X11Keyboard::key(XKeyEvent& ev, TopLevelId id)
 
     if (ev.type == KeyRelease) {
         m_down.reset(code);
-        m_display.push(DisplayEvent::key_up(id, virtual_key(ev, XLookupKeysym(&ev, 0)),
-                                            static_cast<std::uint32_t>(XLookupKeysym(&ev, 0)), mods,
-                                            time));
+        KeySym up = XLookupKeysym(&ev, 0);
+        m_display.push(DisplayEvent::key_up(id, virtual_key(ev, up), mods, time,
+                                            {static_cast<std::uint32_t>(up), code}));
         return;
     }
 
@@ -432,8 +432,8 @@ void X11Keyboard::key(XKeyEvent& ev, TopLevelId id)
     }
     bool repeat = m_down.test(code);
     m_down.set(code);
-    m_display.push(DisplayEvent::key_down(id, virtual_key(ev, sym), static_cast<std::uint32_t>(sym),
-                                          std::move(text), mods, repeat, time));
+    m_display.push(DisplayEvent::key_down(id, virtual_key(ev, sym), std::move(text), mods, repeat,
+                                          time, {static_cast<std::uint32_t>(sym), code}));
 }
 
 } // namespace winsys

@@ -25,6 +25,8 @@ class X11Display;
 
 class X11Window {
 public:
+    // Where the X window is on the screen, in the root's pixels, as last heard.
+    IRect content_on_screen() const { return m_content; }
     // What a top-level hears from the server; an input method may add to it.
     static constexpr long event_mask = ExposureMask | StructureNotifyMask | PropertyChangeMask |
                                        FocusChangeMask | KeyPressMask | KeyReleaseMask |
