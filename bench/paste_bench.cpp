@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "winsys/api.h"
+#include "winsys/core/testing.h"
 #include "winsys/headless/headless_display.h"
-#include "winsys/testing.h"
 
 namespace {
 

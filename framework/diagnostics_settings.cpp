@@ -14,7 +14,7 @@
 #include "framework/diagnostics.h"
 #include "framework/diagnostics_trace.h"
 #include "framework/file_text.h"
-#include "winsys/message_text.h"
+#include "winsys/api.h"
 
 namespace corda {
 

@@ -12,7 +12,7 @@
 
 #include "framework/diagnostics.h"
 #include "framework/file_text.h"
-#include "winsys/message_text.h"
+#include "winsys/api.h"
 
 namespace corda {
 

@@ -10,9 +10,7 @@
 #include "framework/diagnostics_settings.h"
 #include "framework/win_app.h"
 #include "framework/wnd.h"
-#include "winsys/a11y/a11y.h"
 #include "winsys/api.h"
-#include "winsys/display_note.h"
 
 namespace corda {
 

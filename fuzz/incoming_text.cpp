@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "winsys/text_codec.h"
-#include "winsys/incoming_text.h"
+#include "winsys/boundary/incoming_text.h"
+#include "winsys/text/text_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "winsys/message_text.h"
+#include "winsys/text/message_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

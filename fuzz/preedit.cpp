@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "winsys/text_codec.h"
+#include "winsys/text/text_codec.h"
 #include "winsys/x11/x11_preedit.h"
 
 namespace {

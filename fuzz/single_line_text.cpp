@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "winsys/text_sanitize.h"
+#include "winsys/text/text_sanitize.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "winsys/text_codec.h"
+#include "winsys/text/text_codec.h"
 
 namespace {
 

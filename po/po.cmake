@@ -9,7 +9,7 @@ if(NOT VELMORA_MSGFMT)
   message(FATAL_ERROR "msgfmt is needed for the catalogues: install gettext")
 endif()
 
-set(VELMORA_TEXT_DOMAIN velmora-winsys) # as winsys/translate.h names it
+set(VELMORA_TEXT_DOMAIN velmora-winsys) # as winsys/core/translate.h names it
 set(VELMORA_PO_DIR ${CMAKE_CURRENT_LIST_DIR})
 file(STRINGS ${VELMORA_PO_DIR}/LINGUAS VELMORA_LANGUAGES REGEX "^[^#]")
 set(catalogues)

@@ -1,15 +1,19 @@
 // The window system's programming interface: window classes, windows,
 // messages, focus, capture, painting, timers, the caret and the clipboard, in
-// the classic shape. The framework is written against this header alone; the
-// display underneath is chosen once, by winsys::open_display.
+// the classic shape; with them the accessibility bridge's start, where the
+// displays' notes go, and outside text quoted for messages. The framework is
+// written against this header alone; the display underneath is chosen once,
+// by winsys::open_display.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "winsys/boundary/display_note.h"
 #include "winsys/constants.h"
 #include "winsys/show_commands.h"
+#include "winsys/text/message_text.h"
 #include "winsys/types.h"
 
 namespace winsys {
@@ -20,6 +24,21 @@ enum class Selection;
 // when named), unless one is open already. On failure returns false and sets
 // error to one line naming what was tried and why each did not open.
 bool open_display(std::string& error);
+// The accessibility bridge: the program's windows and controls on the
+// AT-SPI2 accessibility bus, for screen readers. The bridge itself, with
+// GDBus, is a module of its own (velmora-a11y.so), loaded only once the
+// desktop's accessibility switch (org.a11y.Status) is on, as a light probe
+// of the session bus finds when the loop is first idle after the first
+// paint; so a desktop without a screen reader runs nothing of gio. The
+// module joins the accessibility bus while the switch stays on.
+//
+// Why accessibility is not there, for a trace: a missing or unusable module.
+using AccessibilityNote = void (*)(char const* why);
+// Call once a display is open. Ends by itself when the display closes.
+// note, when given, hears at most once per display why the bridge could not
+// be had; the program then runs on without it.
+void start_accessibility(AccessibilityNote note = nullptr);
+
 // Destroys what is left and closes the display.
 void close_display();
 

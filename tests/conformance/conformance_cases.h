@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "winsys/api.h"
-#include "winsys/display.h"
+#include "winsys/boundary/display.h"
 
 namespace conformance {
 

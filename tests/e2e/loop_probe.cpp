@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "winsys/api.h"
-#include "winsys/loop.h"
+#include "winsys/core/loop.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "framework/entry.h"
 #include "winsys/api.h"
+#include "winsys/core/testing.h"
 #include "winsys/headless/headless_display.h"
-#include "winsys/testing.h"
 
 namespace {
 

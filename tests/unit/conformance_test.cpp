@@ -5,8 +5,8 @@
 
 #include "tests/conformance/conformance_answers.h"
 #include "tests/conformance/conformance_runner.h"
+#include "winsys/core/testing.h"
 #include "winsys/headless/headless_display.h"
-#include "winsys/testing.h"
 
 using namespace conformance;
 using winsys::HeadlessDisplay;

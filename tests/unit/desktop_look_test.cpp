@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "tests/unit/headless_session.h"
-#include "winsys/palette.h"
-#include "winsys/theme.h"
+#include "winsys/look/palette.h"
+#include "winsys/look/theme.h"
 
 namespace {
 

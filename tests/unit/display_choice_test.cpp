@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "winsys/api.h"
-#include "winsys/display_choice.h"
+#include "winsys/core/display_choice.h"
+#include "winsys/core/testing.h"
 #include "winsys/headless/headless_display.h"
-#include "winsys/testing.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/headless_session.h"
-#include "winsys/display.h"
+#include "winsys/boundary/display.h"
 
 using namespace testing_support;
 using winsys::Selection;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/unit/headless_session.h"
-#include "winsys/observer.h"
-#include "winsys/theme.h"
+#include "winsys/core/observer.h"
+#include "winsys/look/theme.h"
 
 namespace {
 

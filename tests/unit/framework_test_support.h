@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "framework/framework.h"
+#include "winsys/core/testing.h"
 #include "winsys/headless/headless_display.h"
-#include "winsys/testing.h"
 
 namespace framework_test {
 

@@ -1,7 +1,7 @@
 // The headless sessions that the window-system and program tests run in.
 #include "tests/unit/headless_session.h"
 
-#include "winsys/show_plan.h"
+#include "winsys/core/show_plan.h"
 
 namespace testing_support {
 

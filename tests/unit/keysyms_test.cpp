@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "winsys/boundary/keysyms.h"
 #include "winsys/constants.h"
-#include "winsys/keysyms.h"
 
 TEST(Keysyms, SymbolsBecomeVirtualKeys)
 {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/unit/headless_session.h"
-#include "winsys/loop.h"
+#include "winsys/core/loop.h"
 
 using namespace testing_support;
 

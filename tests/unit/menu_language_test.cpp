@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "tests/unit/headless_session.h"
-#include "winsys/translate.h"
+#include "winsys/core/translate.h"
 
 namespace {
 

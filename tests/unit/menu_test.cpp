@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/unit/headless_session.h"
-#include "winsys/theme.h"
+#include "winsys/look/theme.h"
 
 namespace {
 

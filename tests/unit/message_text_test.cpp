@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "winsys/message_text.h"
+#include "winsys/text/message_text.h"
 
 namespace {
 

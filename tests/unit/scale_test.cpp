@@ -14,8 +14,8 @@
 #include "app/copy_app.h"
 #include "frame/resource.h"
 #include "tests/unit/headless_session.h"
-#include "winsys/display_scale.h"
-#include "winsys/theme.h"
+#include "winsys/boundary/display_scale.h"
+#include "winsys/look/theme.h"
 
 using namespace testing_support;
 using winsys::HeadlessDisplay;

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "winsys/text_codec.h"
+#include "winsys/text/text_codec.h"
 
 using namespace std::string_literals;
 

@@ -8,14 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "winsys/a11y/a11y.h"
 #include "winsys/a11y/bus_address.h"
 #include "winsys/a11y/module.h"
 #include "winsys/a11y/switch_probe.h"
-#include "winsys/loop.h"
-#include "winsys/observer.h"
-#include "winsys/program_files.h"
-#include "winsys/session_bus.h"
+#include "winsys/api.h"
+#include "winsys/boundary/program_files.h"
+#include "winsys/boundary/session_bus.h"
+#include "winsys/core/loop.h"
+#include "winsys/core/observer.h"
 
 namespace winsys {
 

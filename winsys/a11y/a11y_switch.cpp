@@ -4,7 +4,7 @@
 // (the user turns a screen reader on) is seen through its name's owner.
 #include "winsys/a11y/a11y_switch.h"
 
-#include "winsys/session_bus.h"
+#include "winsys/boundary/session_bus.h"
 
 namespace winsys::a11y {
 

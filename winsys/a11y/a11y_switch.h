@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "winsys/glib_pump.h"
+#include "winsys/boundary/glib_pump.h"
 
 namespace winsys::a11y {
 

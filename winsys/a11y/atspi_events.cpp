@@ -9,10 +9,10 @@
 #include "winsys/a11y/atspi_tree.h"
 #include "winsys/a11y/text_offsets.h"
 #include "winsys/api.h"
+#include "winsys/boundary/display.h"
+#include "winsys/boundary/keysyms.h"
 #include "winsys/controls/controls.h"
 #include "winsys/controls/edit_model.h"
-#include "winsys/display.h"
-#include "winsys/keysyms.h"
 
 namespace winsys::a11y {
 

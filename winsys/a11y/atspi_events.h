@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-#include "winsys/observer.h"
+#include "winsys/core/observer.h"
 
 namespace winsys::a11y {
 

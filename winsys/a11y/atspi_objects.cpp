@@ -15,7 +15,7 @@
 #include "winsys/api.h"
 #include "winsys/controls/controls.h"
 #include "winsys/controls/edit_model.h"
-#include "winsys/observer.h"
+#include "winsys/core/observer.h"
 
 #ifndef WINSYS_A11Y_VERSION
 #define WINSYS_A11Y_VERSION "0"

@@ -10,7 +10,7 @@
 #include "winsys/api.h"
 #include "winsys/controls/controls.h"
 #include "winsys/controls/edit_model.h"
-#include "winsys/observer.h"
+#include "winsys/core/observer.h"
 
 namespace winsys::a11y {
 

@@ -9,8 +9,8 @@
 #include "winsys/a11y/atspi_objects.h"
 #include "winsys/a11y/atspi_tree.h"
 #include "winsys/a11y/module.h"
-#include "winsys/glib_pump.h"
-#include "winsys/loop.h"
+#include "winsys/boundary/glib_pump.h"
+#include "winsys/core/loop.h"
 
 #include <string_view>
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "winsys/observer.h"
+#include "winsys/core/observer.h"
 
 namespace winsys {
 class GlibPump;

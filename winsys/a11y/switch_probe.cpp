@@ -16,7 +16,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "winsys/loop.h"
+#include "winsys/core/loop.h"
 
 namespace winsys::a11y {
 

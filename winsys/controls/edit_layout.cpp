@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "winsys/controls/utf8_steps.h"
-#include "winsys/theme.h"
+#include "winsys/look/theme.h"
 
 namespace winsys {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "winsys/controls/utf8_steps.h"
-#include "winsys/text_sanitize.h"
+#include "winsys/text/text_sanitize.h"
 
 namespace winsys {
 

@@ -11,9 +11,9 @@
 
 #include "winsys/controls/controls.h"
 #include "winsys/controls/utf8_steps.h"
-#include "winsys/text_sanitize.h"
-#include "winsys/theme.h"
-#include "winsys/translate.h"
+#include "winsys/core/translate.h"
+#include "winsys/look/theme.h"
+#include "winsys/text/text_sanitize.h"
 
 namespace winsys {
 

@@ -11,7 +11,7 @@
 
 #include "winsys/controls/edit_layout.h"
 #include "winsys/controls/edit_model.h"
-#include "winsys/internal.h"
+#include "winsys/core/internal.h"
 
 namespace winsys {
 

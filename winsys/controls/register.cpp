@@ -1,6 +1,6 @@
 // Registers the standard control classes when a display opens.
 #include "winsys/controls/controls.h"
-#include "winsys/internal.h"
+#include "winsys/core/internal.h"
 
 namespace winsys {
 

@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "winsys/controls/controls.h"
-#include "winsys/internal.h"
-#include "winsys/theme.h"
+#include "winsys/core/internal.h"
+#include "winsys/look/theme.h"
 
 namespace winsys {
 

@@ -3,7 +3,7 @@
 // waits with a deadline.
 #include "winsys/headless/headless_display.h"
 
-#include "winsys/keysyms.h"
+#include "winsys/boundary/keysyms.h"
 
 #include <glib.h>
 #include <pango/pangocairo.h>
@@ -12,9 +12,9 @@
 #include <cstring>
 #include <utility>
 
+#include "winsys/boundary/display_scale.h"
 #include "winsys/constants.h"
-#include "winsys/display_scale.h"
-#include "winsys/text_codec.h"
+#include "winsys/text/text_codec.h"
 
 namespace winsys {
 

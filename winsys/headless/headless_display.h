@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "winsys/display.h"
-#include "winsys/poller.h"
+#include "winsys/boundary/display.h"
+#include "winsys/boundary/poller.h"
 
 namespace winsys {
 
-// The display table's entry (winsys/displays.cpp): a fresh screen of the
+// The display table's entry (winsys/display_table/displays.cpp): a fresh screen of the
 // default size, or null when it could not be woken from other threads.
 std::unique_ptr<Display> make_headless_display(std::string& reason);
 

@@ -4,7 +4,7 @@
 // theme; its accessibility settings a high-contrast switch.
 #include "winsys/portal/portal_look.h"
 
-#include "winsys/desktop_names.h"
+#include "winsys/boundary/desktop_names.h"
 
 #include <algorithm>
 #include <optional>

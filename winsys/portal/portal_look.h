@@ -7,7 +7,7 @@
 
 #include <glib.h>
 
-#include "winsys/desktop_settings.h"
+#include "winsys/boundary/desktop_settings.h"
 
 namespace winsys {
 

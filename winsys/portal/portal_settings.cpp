@@ -7,7 +7,7 @@
 // and only Read's answer is what the desktop's own programs follow.
 #include "winsys/portal/portal_settings.h"
 
-#include "winsys/session_bus.h"
+#include "winsys/boundary/session_bus.h"
 
 #include <cstdlib>
 #include <iterator>

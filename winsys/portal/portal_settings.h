@@ -14,7 +14,7 @@
 #include <map>
 #include <string>
 
-#include "winsys/desktop_settings.h"
+#include "winsys/boundary/desktop_settings.h"
 #include "winsys/portal/portal_look.h"
 
 namespace winsys {

@@ -14,15 +14,15 @@
 #include <cstring>
 
 #include "primary-selection-unstable-v1-client-protocol.h"
-#include "winsys/poller.h"
-#include "winsys/text_codec.h"
+#include "winsys/boundary/poller.h"
+#include "winsys/text/text_codec.h"
 #include "winsys/wayland/wayland_display.h"
 
 namespace winsys {
 
 namespace {
 
-// What we offer; what we ask for is winsys/text_types.h, the same on X11.
+// What we offer; what we ask for is winsys/boundary/text_types.h, the same on X11.
 char const* const offered_types[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain"};
 
 WaylandClipboard* self(void* data)

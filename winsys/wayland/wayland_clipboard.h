@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "winsys/display.h"
-#include "winsys/incoming_text.h"
+#include "winsys/boundary/display.h"
+#include "winsys/boundary/incoming_text.h"
 #include "winsys/wayland/wayland_offer_types.h"
 
 struct wl_data_device;

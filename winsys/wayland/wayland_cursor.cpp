@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "winsys/desktop_names.h"
+#include "winsys/boundary/desktop_names.h"
 
 namespace winsys {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "winsys/desktop_settings.h"
-#include "winsys/display.h"
+#include "winsys/boundary/desktop_settings.h"
+#include "winsys/boundary/display.h"
 
 struct wl_compositor;
 struct wl_pointer;

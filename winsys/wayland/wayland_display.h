@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "winsys/display.h"
-#include "winsys/poller.h"
+#include "winsys/boundary/display.h"
+#include "winsys/boundary/poller.h"
 
 struct wl_display;
 struct wl_registry;

@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "winsys/input_locale.h"
-#include "winsys/keysyms.h"
-#include "winsys/poller.h"
-#include "winsys/text_codec.h"
+#include "winsys/boundary/input_locale.h"
+#include "winsys/boundary/keysyms.h"
+#include "winsys/boundary/poller.h"
+#include "winsys/text/text_codec.h"
 #include "winsys/wayland/wayland_display.h"
 #include "winsys/wayland/wayland_keymap.h"
 #include "winsys/wayland/wayland_window.h"

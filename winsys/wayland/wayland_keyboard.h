@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "winsys/display.h"
+#include "winsys/boundary/display.h"
 
 struct wl_keyboard;
 struct wl_surface;

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "winsys/program_files.h"
+#include "winsys/boundary/program_files.h"
 #include "winsys/wayland/wayland_module.h"
 
 namespace winsys {

@@ -1,11 +1,11 @@
-// The display table's row for Wayland (winsys/displays.cpp): whether the
+// The display table's row for Wayland (winsys/display_table/displays.cpp): whether the
 // session names a compositor, and the display from the module, loaded then.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "winsys/display.h"
+#include "winsys/boundary/display.h"
 
 namespace winsys {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "winsys/display_note.h"
+#include "winsys/boundary/display_note.h"
 
 namespace winsys {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "winsys/text_types.h"
+#include "winsys/boundary/text_types.h"
 
 namespace winsys {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "winsys/display.h"
+#include "winsys/boundary/display.h"
 
 struct wl_pointer;
 struct wl_surface;

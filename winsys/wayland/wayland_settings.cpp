@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <utility>
 
-#include "winsys/glib_pump.h"
-#include "winsys/poller.h"
+#include "winsys/boundary/glib_pump.h"
+#include "winsys/boundary/poller.h"
+#include "winsys/boundary/session_bus.h"
 #include "winsys/portal/portal_settings.h"
-#include "winsys/session_bus.h"
 
 namespace winsys {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "winsys/desktop_settings.h"
+#include "winsys/boundary/desktop_settings.h"
 
 namespace winsys {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "winsys/display.h"
+#include "winsys/boundary/display.h"
 
 struct wl_buffer;
 struct wl_callback;

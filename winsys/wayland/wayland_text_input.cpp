@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "text-input-unstable-v3-client-protocol.h"
-#include "winsys/text_codec.h"
+#include "winsys/text/text_codec.h"
 #include "winsys/wayland/wayland_display.h"
 #include "winsys/wayland/wayland_window.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "winsys/display.h"
+#include "winsys/boundary/display.h"
 
 struct wl_surface;
 struct zwp_text_input_v3;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "winsys/display.h"
+#include "winsys/boundary/display.h"
 
 struct wl_touch;
 struct wl_surface;

@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "winsys/display.h"
+#include "winsys/boundary/display.h"
 
 struct wl_surface;
 struct wl_output;

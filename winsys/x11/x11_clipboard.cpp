@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "winsys/text_codec.h"
-#include "winsys/text_types.h"
+#include "winsys/boundary/text_types.h"
+#include "winsys/text/text_codec.h"
 #include "winsys/x11/x11_atoms.h"
 #include "winsys/x11/x11_display.h"
 #include "winsys/x11/x11_property.h"

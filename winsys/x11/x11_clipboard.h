@@ -1,7 +1,7 @@
 // The CLIPBOARD and PRIMARY selections by ICCCM 2, both ways, never blocking:
 // as owner we answer TARGETS, UTF8_STRING, STRING, TEXT, TIMESTAMP and
 // MULTIPLE, in INCR pieces when the text is large; as requestor we ask for
-// the text types of winsys/text_types.h that X owners answer by name
+// the text types of winsys/boundary/text_types.h that X owners answer by name
 // (UTF8_STRING, then STRING), accept INCR, and give up on a silent owner.
 // A paste reads no more than its requestor can use, so a 100 MB clipboard
 // costs no more than that; the rest of an INCR transfer is taken unread.
@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "winsys/display.h"
-#include "winsys/incoming_text.h"
+#include "winsys/boundary/display.h"
+#include "winsys/boundary/incoming_text.h"
 
 namespace winsys {
 

@@ -6,8 +6,8 @@
 // screen starts at the primary monitor's corner, in device pixels of the root.
 #pragma once
 
-#include "winsys/display.h"
-#include "winsys/display_scale.h"
+#include "winsys/boundary/display.h"
+#include "winsys/boundary/display_scale.h"
 
 namespace winsys {
 

@@ -18,9 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "winsys/connection_end.h"
-#include "winsys/desktop_names.h"
-#include "winsys/message_text.h"
+#include "winsys/boundary/connection_end.h"
+#include "winsys/boundary/desktop_names.h"
+#include "winsys/text/message_text.h"
 #include "winsys/x11/x11_atoms.h"
 #include "winsys/x11/x11_clipboard.h"
 #include "winsys/x11/x11_keyboard.h"

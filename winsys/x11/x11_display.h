@@ -16,8 +16,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "winsys/display.h"
-#include "winsys/poller.h"
+#include "winsys/boundary/display.h"
+#include "winsys/boundary/poller.h"
 #include "winsys/x11/x11_coordinates.h"
 
 struct _XDisplay;

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "winsys/boundary/input_locale.h"
+#include "winsys/boundary/keysyms.h"
 #include "winsys/constants.h"
-#include "winsys/input_locale.h"
-#include "winsys/keysyms.h"
-#include "winsys/text_codec.h"
+#include "winsys/text/text_codec.h"
 #include "winsys/x11/x11_display.h"
 #include "winsys/x11/x11_preedit.h"
 #include "winsys/x11/x11_window.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "winsys/display.h"
+#include "winsys/boundary/display.h"
 
 namespace winsys {
 

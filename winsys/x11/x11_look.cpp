@@ -1,7 +1,7 @@
 // Turning XSETTINGS and X resources into the desktop's look.
 #include "winsys/x11/x11_look.h"
 
-#include "winsys/desktop_names.h"
+#include "winsys/boundary/desktop_names.h"
 #include "winsys/x11/x11_resources.h"
 
 #include <algorithm>

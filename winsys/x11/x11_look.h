@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "winsys/desktop_names.h"
-#include "winsys/desktop_settings.h"
+#include "winsys/boundary/desktop_names.h"
+#include "winsys/boundary/desktop_settings.h"
 #include "winsys/x11/x11_settings.h"
 
 namespace winsys {

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "winsys/display.h"
+#include "winsys/boundary/display.h"
 
 namespace winsys {
 

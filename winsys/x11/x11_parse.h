@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "winsys/display.h"
+#include "winsys/boundary/display.h"
 #include "winsys/x11/x11_property.h"
 
 namespace winsys {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "winsys/text_codec.h"
+#include "winsys/text/text_codec.h"
 
 namespace winsys {
 

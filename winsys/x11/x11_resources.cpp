@@ -1,7 +1,7 @@
 // Looking resources up in the RESOURCE_MANAGER string, line by line.
 #include "winsys/x11/x11_resources.h"
 
-#include "winsys/desktop_names.h"
+#include "winsys/boundary/desktop_names.h"
 
 #include <algorithm>
 #include <cctype>

@@ -8,7 +8,7 @@
 #include "winsys/x11/x11_xlib.h"
 #include <cairo.h>
 
-#include "winsys/display.h"
+#include "winsys/boundary/display.h"
 
 namespace winsys {
 

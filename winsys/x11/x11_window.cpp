@@ -16,7 +16,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "winsys/text_codec.h"
+#include "winsys/text/text_codec.h"
 #include "winsys/x11/x11_atoms.h"
 #include "winsys/x11/x11_display.h"
 #include "winsys/x11/x11_parse.h"

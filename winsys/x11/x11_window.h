@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "winsys/display.h"
+#include "winsys/boundary/display.h"
 #include "winsys/x11/x11_surface.h"
 
 namespace winsys {
