@@ -20,7 +20,8 @@ import unittest
 
 from wldesktops import GnomeSession, KwinSession
 from wlsession import OUTPUT, WlSession, main
-from xsession import EDIT, LABEL, coverage_difference, mask_is_empty, wait_until
+from xsession import (EDIT, LABEL, coverage_difference, mask_columns, mask_is_empty,
+                      wait_until)
 
 SAME_TEXT = 0.04
 FRAME = (285, 230)
@@ -90,6 +91,16 @@ class OnEveryDesktop:
         self.s.press_button(self.v, self.plain_button)
         return self.s.text_coverage(self.v, LABEL)
 
+    def typed_text_shown(self):
+        """Waits for the edit box to show more than its caret, the same in two
+        screenshots a while apart: all that was typed has come."""
+        def settled():
+            first = self.s.text_mask(self.v, EDIT)
+            time.sleep(0.2)
+            now = self.s.text_mask(self.v, EDIT)
+            return now == first and (mask_columns(now) or (0, 0))[1] > 8
+        wait_until(settled, 10, what="the typed text in the box")
+
     def clear_edit(self):
         self.s.focus_edit(self.v)
         self.s.key("ctrl+a", "BackSpace")
@@ -134,6 +145,9 @@ class OnEveryDesktop:
         with self.subTest("from the program to the desktop"):
             self.s.focus_edit(self.v)
             self.s.type("to the desktop")
+            # On GNOME Shell the letters come through IBus's commits and
+            # Ctrl+A, Ctrl+C as keys: the copy waits for the text to show.
+            self.typed_text_shown()
             self.s.key("ctrl+a", "ctrl+c")
             try:
                 wait_until(lambda: self.s.clipboard_text() == "to the desktop", 10,

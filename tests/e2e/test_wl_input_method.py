@@ -15,7 +15,8 @@ import unittest
 
 from wldesktops import GnomeSession
 from wlsession import main
-from xsession import EDIT, LABEL, coverage_difference, mask_is_empty, wait_until
+from xsession import (EDIT, LABEL, coverage_difference, mask_columns, mask_is_empty,
+                      wait_until)
 
 SAME_TEXT = 0.04
 
@@ -88,7 +89,12 @@ class InputMethod(unittest.TestCase):
         self.s.press_button(self.v, self.plain_button)
         wait_until(lambda: self.preedit() is None, what="the composition to end")
         self.s.focus_edit(self.v)
+        ink = mask_columns(self.s.text_mask(self.v, EDIT)) or (0, 0)
         self.s.type("b")
+        # IBus commits "b" through the input method, while Ctrl+A and Ctrl+C
+        # come as keys: the copy waits for the commit to show.
+        wait_until(lambda: (mask_columns(self.s.text_mask(self.v, EDIT)) or (0, 0))[1] > ink[1] + 2,
+                   what="the typed b in the box")
         self.assertIn(self.text(), ("b", "\u00e1b"), "committed or cleared, and typing goes on")
 
     def test_the_input_method_restarting_mid_composition(self):
