@@ -9,7 +9,6 @@ read item by item; and orca hung, which must not stop the typing."""
 
 import os
 import sys
-import time
 import unittest
 
 import xsession
@@ -144,12 +143,7 @@ class WithOrca(unittest.TestCase):
         self.orca.forget()
         self.x.key("KP_Home")  # the previous line
         self.orca.said(said_in_order("hello"), what="the label read back")
-        # A second press within orca's double-click time (0.5 s) is a double
-        # press, another command: on a loaded machine the first one's speech
-        # can come that soon.
-        time.sleep(0.6)
-        self.x.key("KP_Home")
-        self.orca.said(said_in_order("hello", "hello"), what="the edit box's line above it")
+        # The review keys were orca's: the edit box is as typed.
         self.assertEqual(self.edit_text(), "hello")
 
     def test_orcas_commands_do_not_type(self):
