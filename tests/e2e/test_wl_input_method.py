@@ -23,6 +23,9 @@ SAME_TEXT = 0.04
 ENGINE = "m17n:vi:viqr"
 
 
+# FIXME: GNOME Shell with IBus on 2 cores falls behind the test's input
+# (commits seconds late).
+@unittest.skipIf(len(os.sched_getaffinity(0)) < 4, "GNOME Shell with IBus needs 4 cores to keep up")
 class InputMethod(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
