@@ -172,14 +172,16 @@ class OnEveryDesktop:
         menu: the box of what changed on the screen, and how long after the
         press it showed."""
         ox, oy = self.s.client_origin(self.v)
-        # What changes beside the menu: the caret, which may blink, and on
-        # sway the pointer, which it draws into the screenshot (parked in the
-        # output's corner before, over the menu after).
+        # What changes beside the menu: the caret, which may blink, on sway
+        # the pointer, which it draws into the screenshot (parked in the
+        # output's corner before, over the menu after), and the desktop's
+        # clock.
         px = self.s.px
         caret = (px(ox + EDIT[0]), px(oy + EDIT[1]), px(ox + EDIT[0] + 8), px(oy + EDIT[3]))
         pointer = (px(ox + at[0] - 24), px(oy + at[1] - 24), px(ox + at[0] + 24),
                    px(oy + at[1] + 24))
         parked = (OUTPUT[0] - 32, OUTPUT[1] - 32, OUTPUT[0], OUTPUT[1])
+        own = self.s.changing_by_itself()
         self.s.park_pointer()
         before = self.s.screenshot()
         # The pointer comes in and presses at once, as a quick hand does.
@@ -193,7 +195,7 @@ class OnEveryDesktop:
         def shown():
             # Once the same box shows twice: the menu whole, not a frame of
             # it being drawn. The time is the first of the two.
-            box = changed_box(before, self.s.screenshot(), (caret, pointer, parked))
+            box = changed_box(before, self.s.screenshot(), [caret, pointer, parked] + own)
             if not (box and box[2] - box[0] > self.s.px(60) and box[3] - box[1] > self.s.px(60)):
                 last[0] = None
                 return None

@@ -7,7 +7,6 @@ ends the composition (committed or cleared, never left in the box); the
 input method restarting mid-composition clears the preedit. What the box
 holds is read through the desktop's clipboard."""
 
-import os
 import signal
 import subprocess
 import sys
@@ -23,9 +22,6 @@ SAME_TEXT = 0.04
 ENGINE = "m17n:vi:viqr"
 
 
-# FIXME: GNOME Shell with IBus on 2 cores falls behind the test's input
-# (commits seconds late).
-@unittest.skipIf(len(os.sched_getaffinity(0)) < 4, "GNOME Shell with IBus needs 4 cores to keep up")
 class InputMethod(unittest.TestCase):
     @classmethod
     def setUpClass(cls):

@@ -6,7 +6,6 @@ before lifting does not press it, a long press in the edit box opens the
 context menu while the finger is down, and a second finger while the first
 is down is ignored. The label shows what a press copied."""
 
-import os
 import unittest
 
 from test_wl_desktops import changed_box
@@ -147,9 +146,6 @@ class OnKwin(Touch, unittest.TestCase):
     session_class = KwinSession
 
 
-# FIXME: GNOME Shell with IBus on 2 cores falls behind the test's input
-# (keys committed seconds late); the touch cases run on KWin there.
-@unittest.skipIf(len(os.sched_getaffinity(0)) < 4, "GNOME Shell with IBus needs 4 cores to keep up")
 class OnGnomeShell(Touch, unittest.TestCase):
     session_class = GnomeSession
 

@@ -21,6 +21,7 @@ import os
 import shutil
 import signal
 import subprocess
+import time
 
 from wlsession import OUTPUT, NOBODY, WlSession, as_compositor_user
 from xsession import Image, Timeout, wait_until
@@ -33,6 +34,9 @@ PORTAL_GTK = "/usr/libexec/xdg-desktop-portal-gtk"
 PORTAL_KDE = "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"
 EVAL_EXTENSION = "velmora-eval@velmora.org"
 SHIFTED = '~!@#$%^&*()_+{}|:"<>?'  # what a US keyboard types with Shift
+# How long a chord is held on GNOME Shell: long enough for IBus to pass on
+# its key on a loaded machine.
+CHORD_HOLD = 0.3
 
 
 def dbus():
@@ -397,6 +401,11 @@ class GnomeSession(DesktopSession):
     def output_size(self):
         return OUTPUT
 
+    def changing_by_itself(self):
+        # The top bar, with its clock.
+        return [tuple(self.eval("(b => [b.x, b.y, b.x + b.width, b.y + b.height])"
+                                "(Main.layoutManager.panelBox)"))]
+
     def answers_eval(self):
         """Whether the shell is up with our extension enabled."""
         if self.server.poll() is not None:
@@ -513,6 +522,8 @@ class GnomeSession(DesktopSession):
                                      "C.KeyState.PRESSED)")
                     self.clutter("global._velmora_keyboard.notify_keyval(t, "
                                  "C.unicode_to_keysym(%d), C.KeyState.%s)" % (ord(ch), state))
+                    if shifted and state == "PRESSED":
+                        self.hold_chord()
                     if shifted and state == "RELEASED":
                         self.clutter("global._velmora_keyboard.notify_keyval(t, C.KEY_Shift_L, "
                                      "C.KeyState.RELEASED)")
@@ -522,6 +533,8 @@ class GnomeSession(DesktopSession):
             for name in names:
                 self.clutter("global._velmora_keyboard.notify_keyval(t, C.KEY_%s, "
                              "C.KeyState.PRESSED)" % name)
+            if len(names) > 1:
+                self.hold_chord()
             for name in reversed(names):
                 self.clutter("global._velmora_keyboard.notify_keyval(t, C.KEY_%s, "
                              "C.KeyState.RELEASED)" % name)
@@ -541,6 +554,13 @@ class GnomeSession(DesktopSession):
 
     def move(self, x, y):
         self.send_input("move %d %d" % (round(x * self.scale), round(y * self.scale)))
+
+    def hold_chord(self):
+        """The shell runs every key through IBus (which it starts with any
+        input source) but sends a modifier's state to the client at once: a
+        chord let go as soon as it is pressed reaches the client as the key
+        alone. A hand holds a chord a good while longer than IBus takes."""
+        time.sleep(CHORD_HOLD)
 
     def next_frames(self, count=2):
         """Waits for the stage to draw count frames: the shell finds the

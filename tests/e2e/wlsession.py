@@ -391,6 +391,12 @@ class WlSession(DrivesControls):
         """The first output in logical pixels."""
         return (int(OUTPUT[0] / self.scale), int(OUTPUT[1] / self.scale))
 
+    def changing_by_itself(self):
+        """The desktop's own parts of the screen that change on their own
+        (a clock), in output pixels: left, top, right, bottom. sway's bar is
+        not running."""
+        return []
+
     def clipboard_text(self):
         """What the clipboard holds as text (wl-paste), or None."""
         r = subprocess.run(["wl-paste", "--no-newline"], env=self.env({}), capture_output=True,
