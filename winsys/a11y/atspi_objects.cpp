@@ -61,6 +61,21 @@ struct Item {
     int count = 0;
 };
 
+// An item's states: shown, and unless a separator, focusable and selectable,
+// enabled as the menu has it, focused while highlighted.
+std::vector<State> item_states(Item const& i)
+{
+    std::vector<State> states{State::visible, State::showing};
+    if (i.item.separator)
+        return states;
+    states.insert(states.end(), {State::selectable, State::focusable});
+    if (i.item.enabled)
+        states.insert(states.end(), {State::enabled, State::sensitive});
+    if (i.highlighted)
+        states.insert(states.end(), {State::selected, State::focused});
+    return states;
+}
+
 bool item_of(std::string const& path, Item& out)
 {
     if (!item_at(path, out.menu, out.index))
@@ -383,17 +398,26 @@ struct Dispatch {
             return g_variant_new(
                 "(i)", it == siblings.end() ? -1 : static_cast<gint32>(it - siblings.begin()));
         }
+        std::uint32_t words[2] = {0, 0};
+        if (!root)
+            state_words(states_of(hwnd), words);
+        return described(o, m, root ? Role::application : role_of(hwnd), words,
+                         interfaces_of(root, hwnd));
+    }
+
+    // What windows and menu items answer alike, from their role, state and
+    // interfaces; nullptr for any other method.
+    static GVariant* described(AccessibleObjects& o, std::string const& m, Role role,
+                               std::uint32_t const (&words)[2],
+                               std::vector<const char*> const& interfaces)
+    {
         if (m == "GetRelationSet")
             return g_variant_new("(a(ua(so)))", nullptr);
-        Role role = root ? Role::application : role_of(hwnd);
         if (m == "GetRole")
             return g_variant_new("(u)", static_cast<guint32>(role));
         if (m == "GetRoleName" || m == "GetLocalizedRoleName")
             return g_variant_new("(s)", role_name(role));
         if (m == "GetState") {
-            std::uint32_t words[2] = {0, 0};
-            if (!root)
-                state_words(hwnd, words);
             GVariantBuilder b;
             g_variant_builder_init(&b, G_VARIANT_TYPE("au"));
             g_variant_builder_add(&b, "u", words[0]);
@@ -411,7 +435,7 @@ struct Dispatch {
         if (m == "GetInterfaces") {
             GVariantBuilder b;
             g_variant_builder_init(&b, G_VARIANT_TYPE("as"));
-            for (const char* i : interfaces_of(root, hwnd))
+            for (const char* i : interfaces)
                 g_variant_builder_add(&b, "s", i);
             return g_variant_new("(as)", &b);
         }
@@ -423,7 +447,6 @@ struct Dispatch {
                                std::string const& m, GVariant* args)
     {
         if (!std::strcmp(iface, accessible_iface)) {
-            Role role = i.item.separator ? Role::separator : Role::menu_item;
             if (m == "GetChildAtIndex")
                 return g_variant_new("((so))", g_dbus_connection_get_unique_name(o.m_bus),
                                      null_path);
@@ -432,54 +455,10 @@ struct Dispatch {
                                      g_variant_new_array(G_VARIANT_TYPE("(so)"), nullptr, 0));
             if (m == "GetIndexInParent")
                 return g_variant_new("(i)", i.index);
-            if (m == "GetRelationSet")
-                return g_variant_new("(a(ua(so)))", nullptr);
-            if (m == "GetRole")
-                return g_variant_new("(u)", static_cast<guint32>(role));
-            if (m == "GetRoleName" || m == "GetLocalizedRoleName")
-                return g_variant_new("(s)", role_name(role));
-            if (m == "GetState") {
-                std::uint32_t words[2] = {0, 0};
-                auto set = [&](State s) {
-                    auto bit = static_cast<unsigned>(s);
-                    words[bit / 32] |= 1u << (bit % 32);
-                };
-                set(State::visible);
-                set(State::showing);
-                if (!i.item.separator) {
-                    set(State::selectable);
-                    set(State::focusable);
-                    if (i.item.enabled) {
-                        set(State::enabled);
-                        set(State::sensitive);
-                    }
-                    if (i.highlighted) {
-                        set(State::selected);
-                        set(State::focused);
-                    }
-                }
-                GVariantBuilder b;
-                g_variant_builder_init(&b, G_VARIANT_TYPE("au"));
-                g_variant_builder_add(&b, "u", words[0]);
-                g_variant_builder_add(&b, "u", words[1]);
-                return g_variant_new("(au)", &b);
-            }
-            if (m == "GetAttributes") {
-                GVariantBuilder b;
-                g_variant_builder_init(&b, G_VARIANT_TYPE("a{ss}"));
-                g_variant_builder_add(&b, "{ss}", "toolkit", "winsys");
-                return g_variant_new("(a{ss})", &b);
-            }
-            if (m == "GetApplication")
-                return g_variant_new("(@(so))", reference(o, nullptr));
-            if (m == "GetInterfaces") {
-                GVariantBuilder b;
-                g_variant_builder_init(&b, G_VARIANT_TYPE("as"));
-                for (const char* n : item_interfaces())
-                    g_variant_builder_add(&b, "s", n);
-                return g_variant_new("(as)", &b);
-            }
-            return nullptr;
+            std::uint32_t words[2] = {0, 0};
+            state_words(item_states(i), words);
+            return described(o, m, i.item.separator ? Role::separator : Role::menu_item, words,
+                             item_interfaces());
         }
         if (!std::strcmp(iface, component_iface)) {
             RECT r = item_on_screen(i);

@@ -230,10 +230,10 @@ bool has_state(HWND hwnd, State state)
     return std::find(states.begin(), states.end(), state) != states.end();
 }
 
-void state_words(HWND hwnd, std::uint32_t words[2])
+void state_words(std::vector<State> const& states, std::uint32_t words[2])
 {
     words[0] = words[1] = 0;
-    for (State s : states_of(hwnd)) {
+    for (State s : states) {
         auto bit = static_cast<unsigned>(s);
         words[bit / 32] |= 1u << (bit % 32);
     }

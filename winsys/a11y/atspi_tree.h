@@ -65,8 +65,8 @@ HWND parent_of(HWND);                // null for a top-level (the application)
 std::string name_of(HWND);
 std::vector<State> states_of(HWND);
 bool has_state(HWND, State);
-// The two 32-bit words of AT-SPI2's state set.
-void state_words(HWND, std::uint32_t words[2]);
+// A state set as AT-SPI2's two 32-bit words.
+void state_words(std::vector<State> const&, std::uint32_t words[2]);
 
 // An open popup menu's items are objects of their own, below the menu: a
 // path names the menu's window and the item's index.
