@@ -487,13 +487,7 @@ struct Dispatch {
                                      null_path);
             if (m == "GetLayer") // AtspiComponentLayer: 5 popup
                 return g_variant_new("(u)", 5u);
-            if (m == "GetMDIZOrder")
-                return g_variant_new("(n)", static_cast<gint16>(0));
-            if (m == "GrabFocus")
-                return g_variant_new("(b)", FALSE);
-            if (m == "GetAlpha")
-                return g_variant_new("(d)", 1.0);
-            return nullptr;
+            return component_alike(m);
         }
         if (!std::strcmp(iface, action_iface)) {
             // The item's mnemonic is its key binding: "mnemonic;path;shortcut".
@@ -562,6 +556,13 @@ struct Dispatch {
             return g_variant_new("(u)", kind_of(hwnd) == Kind::frame  ? 7u
                                         : kind_of(hwnd) == Kind::menu ? 5u
                                                                       : 3u);
+        return component_alike(m);
+    }
+
+    // What every object's Component answers alike: no stacking among
+    // siblings, no focus taken at a screen reader's word, opaque.
+    static GVariant* component_alike(std::string const& m)
+    {
         if (m == "GetMDIZOrder")
             return g_variant_new("(n)", static_cast<gint16>(0));
         if (m == "GrabFocus")
