@@ -59,9 +59,18 @@ class Orca:
              "--disable", "braille", "--debug-file", self.log],
             env=self.bus.env({"XDG_RUNTIME_DIR": tmp}), stdin=subprocess.DEVNULL,
             stdout=out, stderr=out, start_new_session=True)
-        wait_until(lambda: any("Screen reader on" in s for s in self.spoken(0)), 30,
-                   what="orca to start")
+        wait_until(self.started, 30, what="orca to start")
         self.settle()
+
+    def started(self):
+        if self.proc.poll() is not None:
+            # orca refuses to start beside another orca of the same user,
+            # such as another build's tests running at the same time.
+            with open(os.path.join(self.bus.x.tmp, "orca.log"), errors="replace") as f:
+                said = f.read().strip().splitlines()
+            raise AssertionError("orca exited with %s: %s"
+                                 % (self.proc.returncode, " ".join(said[-2:]) or "(nothing)"))
+        return any("Screen reader on" in s for s in self.spoken(0))
 
     def stop(self):
         if self.proc and self.proc.poll() is None:
