@@ -8,7 +8,7 @@ import subprocess
 
 from gi.repository import Gio, GLib
 
-from xsession import Timeout, wait_until
+from xsession import StartsAndStops, Timeout, wait_until
 
 NEEDED = ["/usr/bin/dbus-daemon", "/usr/libexec/at-spi-bus-launcher"]
 
@@ -17,7 +17,7 @@ def missing():
     return [p for p in NEEDED if not os.path.exists(p)]
 
 
-class BusSession:
+class BusSession(StartsAndStops):
     """dbus-daemon --session on a socket of its own, and the launcher on it."""
 
     def __init__(self, x, screen_reader):
@@ -27,17 +27,6 @@ class BusSession:
         self.launcher = None
         self.address = None
         self.bus = None
-
-    def __enter__(self):
-        try:
-            self.start()
-        except BaseException:
-            self.stop()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
 
     def start(self):
         r, w = os.pipe()

@@ -10,7 +10,7 @@ import signal
 import subprocess
 import time
 
-from xsession import Timeout, wait_until
+from xsession import StartsAndStops, Timeout, wait_until
 
 ORCA = "/usr/bin/orca"
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -21,23 +21,12 @@ def missing():
     return [] if os.path.exists(ORCA) else [ORCA]
 
 
-class Orca:
+class Orca(StartsAndStops):
     def __init__(self, bus):
         self.bus = bus
         self.proc = None
         self.log = None
         self.mark = 0
-
-    def __enter__(self):
-        try:
-            self.start()
-        except BaseException:
-            self.stop()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
 
     def start(self):
         self.mark = 0

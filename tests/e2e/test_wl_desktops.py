@@ -18,7 +18,7 @@ import sys
 import time
 import unittest
 
-from wldesktops import GnomeSession, KwinSession
+from wldesktops import GnomeSession, KwinSession, ProgramOnDesktop
 from wlsession import OUTPUT, WlSession, main
 from xsession import (EDIT, LABEL, coverage_difference, mask_columns, mask_is_empty,
                       wait_until)
@@ -58,27 +58,14 @@ def desktop_session(desktop, **kw):
     return WlSession(desktop, **kw)
 
 
-class OnEveryDesktop:
-    """The checks; each subclass names its desktop. One session for the
-    class, a fresh program for each test."""
+class OnEveryDesktop(ProgramOnDesktop):
+    """The checks; each subclass names its desktop."""
 
     desktop = None
 
     @classmethod
-    def setUpClass(cls):
-        cls.s = cls.enterClassContext(desktop_session(cls.desktop))
-
-    def setUp(self):
-        self.s.park_pointer()
-        self.p = self.s.start_program()
-        self.v = self.s.program_view(self.p)
-        self.plain_button = self.s.first_paint(self.v)
-        # Keys go where the desktop's focus is, which may come a moment
-        # after the window shows.
-        wait_until(lambda: self.s.focused_pid() == self.p.pid, what="the window to be active")
-
-    def tearDown(self):
-        self.p.stop()
+    def new_session(cls):
+        return desktop_session(cls.desktop)
 
     def assertSameText(self, a, b, msg=None):
         self.assertLessEqual(coverage_difference(a, b), SAME_TEXT, msg)

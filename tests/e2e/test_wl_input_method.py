@@ -12,7 +12,7 @@ import subprocess
 import sys
 import unittest
 
-from wldesktops import GnomeSession
+from wldesktops import GnomeSession, ProgramOnDesktop
 from wlsession import main
 from xsession import (EDIT, LABEL, coverage_difference, mask_columns, mask_is_empty,
                       wait_until)
@@ -22,21 +22,14 @@ SAME_TEXT = 0.04
 ENGINE = "m17n:vi:viqr"
 
 
-class InputMethod(unittest.TestCase):
+class InputMethod(ProgramOnDesktop, unittest.TestCase):
     @classmethod
-    def setUpClass(cls):
-        cls.s = cls.enterClassContext(GnomeSession(ibus_engine=ENGINE))
+    def new_session(cls):
+        return GnomeSession(ibus_engine=ENGINE)
 
     def setUp(self):
-        self.s.park_pointer()
-        self.p = self.s.start_program()
-        self.v = self.s.program_view(self.p)
-        self.plain_button = self.s.first_paint(self.v)
-        wait_until(lambda: self.s.focused_pid() == self.p.pid, what="the window to be active")
+        super().setUp()
         self.s.focus_edit(self.v)
-
-    def tearDown(self):
-        self.p.stop()
 
     def text(self):
         """The box's whole text (which must not be empty), as a copy gives it

@@ -15,7 +15,7 @@ import time
 import unittest
 
 from wlsession import WlSession, main
-from xsession import BUTTON, EDIT, LABEL, Timeout, wait_until
+from xsession import BUTTON, EDIT, LABEL, Timeout, end_process, wait_until
 
 PORTAL = "/usr/libexec/xdg-desktop-portal"
 PORTAL_GTK = "/usr/libexec/xdg-desktop-portal-gtk"
@@ -124,13 +124,7 @@ class Desktop:
     def stop(self):
         # The last started first: the bus goes last.
         for p in reversed(self.procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait(5)
+            end_process(p)
             if p.stdout:
                 p.stdout.close()
 

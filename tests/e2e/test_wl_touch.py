@@ -9,29 +9,19 @@ is down is ignored. The label shows what a press copied."""
 import unittest
 
 from test_wl_desktops import changed_box
-from wldesktops import GnomeSession, KwinSession
+from wldesktops import GnomeSession, KwinSession, ProgramOnDesktop
 from wlsession import main
 from xsession import BUTTON, EDIT, LABEL, coverage_difference, mask_is_empty, wait_until
 
 SAME_TEXT = 0.04
 
 
-class Touch:
+class Touch(ProgramOnDesktop):
     session_class = None
 
     @classmethod
-    def setUpClass(cls):
-        cls.s = cls.enterClassContext(cls.session_class())
-
-    def setUp(self):
-        self.s.park_pointer()
-        self.p = self.s.start_program()
-        self.v = self.s.program_view(self.p)
-        self.plain_button = self.s.first_paint(self.v)
-        wait_until(lambda: self.s.focused_pid() == self.p.pid, what="the window to be active")
-
-    def tearDown(self):
-        self.p.stop()
+    def new_session(cls):
+        return cls.session_class()
 
     def at(self, x, y):
         """A client position on the screen, in the compositor's logical pixels."""

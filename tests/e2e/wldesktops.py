@@ -24,7 +24,7 @@ import subprocess
 import time
 
 from wlsession import OUTPUT, NOBODY, WlSession, as_compositor_user
-from xsession import Image, Timeout, wait_until
+from xsession import Image, Timeout, end_process, wait_until
 
 GNOME_TOOLS = ["gnome-shell", "dbus-daemon", "setpriv", "convert"]
 KWIN_TOOLS = ["kwin_wayland", "dbus-daemon", "setpriv"]
@@ -57,6 +57,32 @@ def bus_config(kind, listen):
             '<policy context="default"><allow user="*"/><allow send_destination="*" '
             'eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>'
             "</busconfig>\n" % (kind, listen))
+
+
+class ProgramOnDesktop:
+    """For a test case: one desktop session for the class (new_session
+    makes it), and a fresh program for each test, painted and active before
+    the test starts."""
+
+    @classmethod
+    def new_session(cls):
+        raise NotImplementedError
+
+    @classmethod
+    def setUpClass(cls):
+        cls.s = cls.enterClassContext(cls.new_session())
+
+    def setUp(self):
+        self.s.park_pointer()
+        self.p = self.s.start_program()
+        self.v = self.s.program_view(self.p)
+        self.plain_button = self.s.first_paint(self.v)
+        # Keys go where the desktop's focus is, which may come a moment
+        # after the window shows.
+        wait_until(lambda: self.s.focused_pid() == self.p.pid, what="the window to be active")
+
+    def tearDown(self):
+        self.p.stop()
 
 
 class DesktopSession(WlSession):
@@ -121,16 +147,10 @@ class DesktopSession(WlSession):
                          "NameHasOwner", GLib.Variant("(s)", (name,)), "(b)")[0]
 
     def env(self, extra):
-        env = super().env({})
-        env.update(self.session_env)
+        own = dict(self.session_env)
         if self.bus_address:
-            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
-        for k, v in extra.items():
-            if v is None:
-                env.pop(k, None)
-            else:
-                env[k] = v
-        return env
+            own["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
+        return super().env(dict(own, **extra))
 
     def start_portal(self):
         """The settings portal with this desktop's backends, on its bus: the
@@ -178,13 +198,7 @@ class DesktopSession(WlSession):
     def stop(self):
         leftovers = self.descendants() if self.server else []
         for p in reversed(self.portals):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait(5)
+            end_process(p)
         if self.connection:
             self.connection.close_sync(None)
             self.connection = None
@@ -196,13 +210,7 @@ class DesktopSession(WlSession):
                 pass
         # The buses outlive the compositor, whose last words go to them.
         for p in self.buses:
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait(5)
+            end_process(p)
 
     # Windows, as the tests on every desktop read them.
 

@@ -22,7 +22,7 @@ import unittest
 import zlib
 
 from xsession import (BUTTON, CLIENT_EDGE, EDIT, FONTS_CONF, SCRUBBED, DrivesControls, Image,
-                      Program, Timeout, mask_is_empty, wait_until)
+                      Program, StartsAndStops, Timeout, mask_is_empty, wait_until)
 
 OUTPUT = (1024, 768)  # the headless output, in its own pixels
 NOBODY = 65534
@@ -107,7 +107,7 @@ def as_compositor_user():
     return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
 
 
-class WlSession(DrivesControls):
+class WlSession(DrivesControls, StartsAndStops):
     """A compositor of our own, headless, and what the tests do on it.
     compositor: "sway" or "weston"; scale: the output's scale (sway)."""
 
@@ -132,17 +132,6 @@ class WlSession(DrivesControls):
         self.logs = []
 
     # Starting and stopping.
-
-    def __enter__(self):
-        try:
-            self.start()
-        except BaseException:
-            self.stop()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
 
     def log(self, name):
         f = open(os.path.join(self.tmp, name), "wb")

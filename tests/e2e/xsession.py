@@ -42,6 +42,17 @@ class Timeout(AssertionError):
     pass
 
 
+def end_process(proc):
+    """Asks a process to end, and kills it if it has not within 5 s."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait(5)
+
+
 def wait_until(condition, timeout=5.0, interval=0.05, what="condition"):
     """Calls condition until it returns something true, and returns that."""
     deadline = time.monotonic() + timeout
@@ -214,6 +225,22 @@ class Program:
         self.stderr()
 
 
+class StartsAndStops:
+    """A context manager over start() and stop(). stop() is also called after
+    a start that failed part way, so it must undo whatever start did."""
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
 class DrivesControls:
     """Waiting on the program's controls as drawn, for a session that can
     take a control's text_mask and click_control it, on either display."""
@@ -241,7 +268,7 @@ class DrivesControls:
         wait_until(lambda: self.text_mask(window, EDIT) != before, what="the edit box's caret")
 
 
-class XSession(DrivesControls):
+class XSession(DrivesControls, StartsAndStops):
     """A private X server, optionally with openbox, and what the tests do on it."""
 
     def __init__(self, wm=True, keysyms=()):
@@ -261,17 +288,6 @@ class XSession(DrivesControls):
         return f
 
     # Starting and stopping.
-
-    def __enter__(self):
-        try:
-            self.start()
-        except BaseException:
-            self.stop()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
 
     def start(self):
         self.tmp = tempfile.mkdtemp(prefix="velmora-e2e-")
@@ -356,13 +372,8 @@ class XSession(DrivesControls):
                 h.kill()
                 h.wait(5)
         for proc in (self.openbox, self.xvfb):
-            if proc and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait(5)
+            if proc:
+                end_process(proc)
         for f in self.logs:
             f.close()
         if self.tmp:

@@ -171,6 +171,18 @@ void status_body(Builder& b, bool enabled, bool screen_reader)
     b.out.replace(length_at, 4, patch.out);
 }
 
+// The reply to serial 4 that status_body(b, false, true) writes.
+void expect_status_reply(BusMessage const& m)
+{
+    EXPECT_EQ(m.type, MessageType::reply);
+    EXPECT_EQ(m.reply_serial, 4u);
+    std::map<std::string, bool> seen;
+    ASSERT_TRUE(
+        read_bool_dictionary(m, 0, [&](std::string_view k, bool v) { seen[std::string(k)] = v; }));
+    EXPECT_EQ(seen,
+              (std::map<std::string, bool>{{"IsEnabled", false}, {"ScreenReaderEnabled", true}}));
+}
+
 TEST(BusMessage, CallsReadBack)
 {
     std::string call = method_call(5, no_auto_start, "org.a11y.Bus", "/org/a11y/bus",
@@ -207,13 +219,7 @@ TEST(BusMessage, AnswersInBothByteOrders)
         ASSERT_EQ(message_size(reply), reply.size());
         BusMessage m;
         ASSERT_TRUE(parse_message(reply, m));
-        EXPECT_EQ(m.type, MessageType::reply);
-        EXPECT_EQ(m.reply_serial, 4u);
-        std::map<std::string, bool> seen;
-        ASSERT_TRUE(read_bool_dictionary(
-            m, 0, [&](std::string_view k, bool v) { seen[std::string(k)] = v; }));
-        EXPECT_EQ(seen, (std::map<std::string, bool>{{"IsEnabled", false},
-                                                     {"ScreenReaderEnabled", true}}));
+        expect_status_reply(m);
 
         std::string changed = message(big, MessageType::signal, 0,
                                       {{1, "/org/a11y/bus"},
@@ -229,7 +235,7 @@ TEST(BusMessage, AnswersInBothByteOrders)
         std::string iface;
         ASSERT_TRUE(read_strings(m, &iface, 1));
         EXPECT_EQ(iface, "org.a11y.Status");
-        seen.clear();
+        std::map<std::string, bool> seen;
         ASSERT_TRUE(read_bool_dictionary(
             m, 1, [&](std::string_view k, bool v) { seen[std::string(k)] = v; }));
         EXPECT_EQ(seen["IsEnabled"], true);
@@ -275,13 +281,7 @@ TEST(BusMessage, WhatAnotherEncoderWrote)
         std::string reply = read("status_reply");
         BusMessage m;
         ASSERT_TRUE(parse_message(reply, m));
-        EXPECT_EQ(m.type, MessageType::reply);
-        EXPECT_EQ(m.reply_serial, 4u);
-        std::map<std::string, bool> seen;
-        ASSERT_TRUE(read_bool_dictionary(
-            m, 0, [&](std::string_view k, bool v) { seen[std::string(k)] = v; }));
-        EXPECT_EQ(seen, (std::map<std::string, bool>{{"IsEnabled", false},
-                                                     {"ScreenReaderEnabled", true}}));
+        expect_status_reply(m);
         std::string error = read("error");
         ASSERT_TRUE(parse_message(error, m));
         EXPECT_EQ(m.type, MessageType::error);

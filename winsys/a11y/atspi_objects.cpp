@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "winsys/a11y/atspi_interfaces.h"
@@ -398,18 +399,18 @@ struct Dispatch {
             return g_variant_new(
                 "(i)", it == siblings.end() ? -1 : static_cast<gint32>(it - siblings.begin()));
         }
-        std::uint32_t words[2] = {0, 0};
-        if (!root)
-            state_words(states_of(hwnd), words);
-        return described(o, m, root ? Role::application : role_of(hwnd), words,
-                         interfaces_of(root, hwnd));
+        return described(
+            o, m, root ? Role::application : role_of(hwnd),
+            [&] { return root ? std::vector<State>{} : states_of(hwnd); },
+            [&] { return interfaces_of(root, hwnd); });
     }
 
-    // What windows and menu items answer alike, from their role, state and
-    // interfaces; nullptr for any other method.
+    // What windows and menu items answer alike, from their role, states and
+    // interfaces (found only for the methods that ask for them); nullptr for
+    // any other method.
     static GVariant* described(AccessibleObjects& o, std::string const& m, Role role,
-                               std::uint32_t const (&words)[2],
-                               std::vector<const char*> const& interfaces)
+                               std::function<std::vector<State>()> const& states,
+                               std::function<std::vector<const char*>()> const& interfaces)
     {
         if (m == "GetRelationSet")
             return g_variant_new("(a(ua(so)))", nullptr);
@@ -418,6 +419,8 @@ struct Dispatch {
         if (m == "GetRoleName" || m == "GetLocalizedRoleName")
             return g_variant_new("(s)", role_name(role));
         if (m == "GetState") {
+            std::uint32_t words[2] = {0, 0};
+            state_words(states(), words);
             GVariantBuilder b;
             g_variant_builder_init(&b, G_VARIANT_TYPE("au"));
             g_variant_builder_add(&b, "u", words[0]);
@@ -435,7 +438,7 @@ struct Dispatch {
         if (m == "GetInterfaces") {
             GVariantBuilder b;
             g_variant_builder_init(&b, G_VARIANT_TYPE("as"));
-            for (const char* i : interfaces)
+            for (const char* i : interfaces())
                 g_variant_builder_add(&b, "s", i);
             return g_variant_new("(as)", &b);
         }
@@ -455,10 +458,9 @@ struct Dispatch {
                                      g_variant_new_array(G_VARIANT_TYPE("(so)"), nullptr, 0));
             if (m == "GetIndexInParent")
                 return g_variant_new("(i)", i.index);
-            std::uint32_t words[2] = {0, 0};
-            state_words(item_states(i), words);
-            return described(o, m, i.item.separator ? Role::separator : Role::menu_item, words,
-                             item_interfaces());
+            return described(
+                o, m, i.item.separator ? Role::separator : Role::menu_item,
+                [&] { return item_states(i); }, item_interfaces);
         }
         if (!std::strcmp(iface, component_iface)) {
             RECT r = item_on_screen(i);

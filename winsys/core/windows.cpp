@@ -499,15 +499,27 @@ BOOL GetClientRect(HWND hwnd, RECT* out)
     return TRUE;
 }
 
+namespace {
+
+// Where the window's client area starts on the screen: its place on the
+// top-level's surface, plus where that surface sits.
+POINT client_origin_on_screen(Window* w)
+{
+    Window* top = top_level_of(w);
+    POINT o = client_origin_on_surface(w);
+    return {o.x + top->content.left, o.y + top->content.top};
+}
+
+} // namespace
+
 BOOL ClientToScreen(HWND hwnd, POINT* p)
 {
     Window* w = find(hwnd);
     if (!w || !p)
         return FALSE;
-    Window* top = top_level_of(w);
-    POINT o = client_origin_on_surface(w);
-    p->x += o.x + top->content.left;
-    p->y += o.y + top->content.top;
+    POINT o = client_origin_on_screen(w);
+    p->x += o.x;
+    p->y += o.y;
     return TRUE;
 }
 
@@ -516,10 +528,9 @@ BOOL ScreenToClient(HWND hwnd, POINT* p)
     Window* w = find(hwnd);
     if (!w || !p)
         return FALSE;
-    Window* top = top_level_of(w);
-    POINT o = client_origin_on_surface(w);
-    p->x -= o.x + top->content.left;
-    p->y -= o.y + top->content.top;
+    POINT o = client_origin_on_screen(w);
+    p->x -= o.x;
+    p->y -= o.y;
     return TRUE;
 }
 
